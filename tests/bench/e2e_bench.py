@@ -1,15 +1,18 @@
 #!/usr/bin/env python3
-"""End-to-end figures of the real TavrixServer.exe under Wine, each measured against a floor
-program that answers the same request over the same loopback framing with only the calls the
-platform requires. The server and the floors run in one Wine session and are measured in
-interleaved rounds; the table gives the medians and their ratio.
+"""End-to-end figures of the real TavrixServer.exe under Wine, and of the native tavrix-server
+on Xvfb with openbox, each measured against floor programs that answer the same requests over
+the same loopback framing with only the calls the platform requires. Each server and its
+floors run in one session and are measured in interleaved rounds; each server's table gives
+the medians and their ratio. The native part runs when its programs are built (build/linux).
 
-    tests/bench/e2e_bench.py [--build build/win64] [--rounds 7] [--quick]
+    tests/bench/e2e_bench.py [--build build/win64] [--native-build build/linux]
+                             [--wine | --native] [--rounds 7] [--quick]
 """
 
 import argparse
 import os
 import platform
+import select
 import socket
 import statistics
 import subprocess
@@ -20,12 +23,15 @@ from contextlib import ExitStack
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "x11"))
 
 from bmp_reader import read_bmp  # noqa: E402
 from harness import ACK, Device, Probe, ServerProcess, WineSession, built_program, free_port, \
     settings_text, stop_process  # noqa: E402
 from input_support import Notepad  # noqa: E402
 from test_windows import text_of  # noqa: E402
+import native_harness  # noqa: E402
+from probe_client import Probe as X11Probe, ProbeWindow, key_of  # noqa: E402
 
 MOVES = (b"2:1:1\n", b"2:-1:-1\n")  # back and forth, so the pointer stays where it is
 WRITE_SIZE = 512
@@ -37,6 +43,9 @@ BURST_TIMEOUT = 120.0
 # Near the corner of the virtual screen, where no window lies: a pointer over a window would
 # make its program handle every move too, on the cores the measured program needs.
 QUIET_SPOT = (1004, 748)
+NATIVE_FLOORS = ("tavrix-floor-echo", "tavrix-floor-list", "tavrix-floor-icon")
+NATIVE_ICON_TITLE = "Bench Icon"
+START_TIMEOUT = 60.0
 
 FULL = dict(rounds=7, moves=200, burst=10000, windows=200, repeats=9)
 QUICK = dict(rounds=2, moves=20, burst=500, windows=20, repeats=1)
@@ -55,6 +64,46 @@ class FloorProcess:
 
     def stop(self):
         stop_process(self.process)
+
+
+class NativeFloorProcess:
+    """One native floor program on the X session's display, stopped by its pid."""
+
+    def __init__(self, session, path, *args):
+        self.port = free_port()
+        self.process = subprocess.Popen(
+            [path, str(self.port), str(FLOOR_LIFETIME), *map(str, args)], env=session.env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def wait_listening(self, timeout=15):
+        def accepting():
+            if self.process.poll() is not None:
+                raise AssertionError(f"floor ended with {self.process.returncode}")
+            try:
+                socket.create_connection(("127.0.0.1", self.port), timeout=0.5).close()
+                return True
+            except OSError:
+                return False
+        if not native_harness.wait_until(accepting, timeout, interval=0.05):
+            raise AssertionError(f"floor not listening on {self.port}")
+
+    def stop(self):
+        stop_process(self.process)
+
+
+def ready_line(process, timeout):
+    """The first line the process writes, waiting at most timeout seconds."""
+    deadline = time.monotonic() + timeout
+    line = b""
+    while not line.endswith(b"\n") and time.monotonic() < deadline:
+        ready, _, _ = select.select([process.stdout], [], [], deadline - time.monotonic())
+        if not ready:
+            break
+        chunk = os.read(process.stdout.fileno(), 256)
+        if not chunk:
+            break
+        line += chunk
+    return line.strip()
 
 
 def connect(target):
@@ -142,7 +191,45 @@ def icon(device, key):
     return took, header, data
 
 
-class Bench:
+class Pairing:
+    """A server's device (self.server) and its floors' (self.floors), with the figures both
+    are measured on. Needs counts, listed, floor_listed, icon_key, icon_bytes, icon_owner
+    and set_cursor."""
+
+    def figures(self):
+        """(title, floor name, measure(device) -> ms); each figure takes the median of its
+        repeats within a round."""
+        counts = self.counts
+        repeats = counts["repeats"]
+        return [
+            (f"one pointer move until its acknowledgement (median of {counts['moves']})",
+             "echo", lambda d: move_round_trip(d, counts["moves"])),
+            (f"{counts['burst']} pointer moves in {WRITE_SIZE}-byte writes, then the "
+             f"password until {ACCEPTED.decode()}", "echo", lambda d: burst(d, counts["burst"])),
+            (f"656 until the whole 124 line ({self.listed} keys; the floor lists "
+             f"{self.floor_listed})", "list",
+             lambda d: statistics.median(window_list(d)[0] for _ in range(repeats))),
+            (f"438 for {self.icon_owner} until the whole 439 message ({self.icon_bytes}-byte "
+             f"BMP)", "icon",
+             lambda d: statistics.median(icon(d, self.icon_key)[0] for _ in range(repeats))),
+        ]
+
+    def run(self):
+        """{title: ([server ms per round], [floor ms per round])}. Each figure is measured for
+        the server and its floor one right after the other, the server first in even rounds
+        and the floor first in odd ones, so that neither always follows the other's work."""
+        figures = self.figures()
+        results = {title: ([], []) for title, _, _ in figures}
+        for round_number in range(self.counts["rounds"]):
+            self.set_cursor(*QUIET_SPOT)
+            for title, floor, measure in figures:
+                pair = [(0, self.server), (1, self.floors[floor])]
+                for side, device in pair[::-1] if round_number % 2 else pair:
+                    results[title][side].append(measure(device))
+        return results
+
+
+class Bench(Pairing):
     """The server and the floors, started in one Wine session, with a crowd of windows and
     Wine's notepad open; every process is stopped by its pid when the bench closes."""
 
@@ -169,9 +256,10 @@ class Bench:
         stack.callback(self.server.close)
         _, line = window_list(self.server)
         self.listed = len(line.split(b":")) - 2
-        self.notepad_key = next(key for key in line.rstrip(b"\n").split(b":")[2:]
-                                if text_of(key.decode()).endswith("Notepad"))
-        _, header, data = icon(self.server, self.notepad_key)
+        self.icon_owner = "notepad"
+        self.icon_key = next(key for key in line.rstrip(b"\n").split(b":")[2:]
+                             if text_of(key.decode()).endswith("Notepad"))
+        _, header, data = icon(self.server, self.icon_key)
         self.icon_bytes = len(data)
         read_bmp(data)
         notepad_path = text_of(header.split(b":")[2].decode())
@@ -186,55 +274,101 @@ class Bench:
             stack.callback(self.floors[figure].close)
         _, line = window_list(self.floors["list"])
         self.floor_listed = len(line.split(b":")) - 2
-        _, _, data = icon(self.floors["icon"], self.notepad_key)
+        _, _, data = icon(self.floors["icon"], self.icon_key)
         read_bmp(data)
 
-    def figures(self):
-        """(title, floor name, measure(device) -> ms); each figure takes the median of its
-        repeats within a round."""
-        counts = self.counts
-        repeats = counts["repeats"]
-        return [
-            (f"one pointer move until its acknowledgement (median of {counts['moves']})",
-             "echo", lambda d: move_round_trip(d, counts["moves"])),
-            (f"{counts['burst']} pointer moves in {WRITE_SIZE}-byte writes, then the "
-             f"password until {ACCEPTED.decode()}", "echo", lambda d: burst(d, counts["burst"])),
-            (f"656 until the whole 124 line ({self.listed} keys; the floor lists "
-             f"{self.floor_listed})", "list",
-             lambda d: statistics.median(window_list(d)[0] for _ in range(repeats))),
-            (f"438 for notepad until the whole 439 message ({self.icon_bytes}-byte BMP)", "icon",
-             lambda d: statistics.median(icon(d, self.notepad_key)[0] for _ in range(repeats))),
-        ]
-
-    def run(self):
-        """{title: ([server ms per round], [floor ms per round])}. Each figure is measured for
-        the server and its floor one right after the other, the server first in even rounds
-        and the floor first in odd ones, so that neither always follows the other's work."""
-        figures = self.figures()
-        results = {title: ([], []) for title, _, _ in figures}
-        for round_number in range(self.counts["rounds"]):
-            self.probe.set_cursor(*QUIET_SPOT)
-            for title, floor, measure in figures:
-                pair = [(0, self.server), (1, self.floors[floor])]
-                for side, device in pair[::-1] if round_number % 2 else pair:
-                    results[title][side].append(measure(device))
-        return results
+    def set_cursor(self, x, y):
+        self.probe.set_cursor(x, y)
 
 
-def machine():
+class NativeBench(Pairing):
+    """The native server and its floors on one Xvfb display managed by openbox, with a crowd
+    of windows and a probe window with an icon in front; every process is stopped by its pid
+    when the bench closes."""
+
+    def __init__(self, counts, stack):
+        self.counts = counts
+        self.session = native_harness.X11Session()
+        stack.callback(self.session.close)
+        program = native_harness.probe_program()
+        crowd = subprocess.Popen([program, "crowd", str(counts["windows"])],
+                                 env=self.session.env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        stack.callback(crowd.stdout.close)
+        stack.callback(stop_process, crowd)
+        if ready_line(crowd, START_TIMEOUT) != b"ready":
+            raise AssertionError("the crowd of windows did not open")
+        window = ProbeWindow(self.session, NATIVE_ICON_TITLE, options=["--icon", "1"])
+        stack.callback(window.stop)
+        # In front, so that the server finds its icon first among the probe's windows.
+        probe = X11Probe(self.session)
+        probe.activate(window.id)
+        if not native_harness.wait_until(lambda: probe.active() == window.id, 10):
+            raise AssertionError("the icon window did not become active")
+
+        port = free_port()
+        server = native_harness.NativeServer(
+            self.session, settings_text(port=port, password_enabled=0), port=port)
+        stack.callback(server.stop)
+        self.server = connect(server)
+        stack.callback(self.server.close)
+        _, line = window_list(self.server)
+        self.listed = len(line.split(b":")) - 2
+        self.icon_owner = "the probe's window"
+        self.icon_key = key_of(NATIVE_ICON_TITLE).encode()
+        _, header, data = icon(self.server, self.icon_key)
+        self.icon_bytes = len(data)
+        read_bmp(data)
+        program_path = text_of(header.split(b":")[2].decode())
+
+        self.floors = {}
+        for figure, name, args in (("echo", "tavrix-floor-echo", ()),
+                                   ("list", "tavrix-floor-list", ()),
+                                   ("icon", "tavrix-floor-icon", (window.id, program_path))):
+            floor = NativeFloorProcess(self.session, native_floor(name), *args)
+            stack.callback(floor.stop)
+            self.floors[figure] = connect(floor)
+            stack.callback(self.floors[figure].close)
+        _, floor_line = window_list(self.floors["list"])
+        self.floor_listed = len(floor_line.split(b":")) - 2
+        # The floor does the server's work only if it lists the same windows, in order.
+        if floor_line != line:
+            raise AssertionError(f"the list floor differs: {floor_line[:200]!r} against "
+                                 f"{line[:200]!r}")
+        _, _, floor_data = icon(self.floors["icon"], self.icon_key)
+        if floor_data != data:
+            raise AssertionError("the icon floor's BMP differs from the server's")
+
+    def set_cursor(self, x, y):
+        self.session.set_pointer(x, y)
+
+
+def cpu_text():
     model = "unknown CPU"
     with open("/proc/cpuinfo") as cpuinfo:
         for line in cpuinfo:
             if line.startswith("model name"):
                 model = line.split(":", 1)[1].strip()
                 break
-    wine = os.environ.get("TAVRIX_WINE", "/usr/lib/wine/wine64")
+    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}"
+
+
+def version_of(command):
     try:
-        version = subprocess.run([wine, "--version"], capture_output=True, timeout=30,
-                                 check=False).stdout.decode().strip()
+        out = subprocess.run(command, capture_output=True, timeout=30, check=False).stdout
     except (OSError, subprocess.TimeoutExpired):
-        version = "unknown"
-    return f"{model}, {os.cpu_count()} cores, Linux {platform.release()}, {version}"
+        return "unknown"
+    lines = out.decode(errors="replace").strip().splitlines()
+    return lines[0] if lines else "unknown"
+
+
+def machine():
+    wine = os.environ.get("TAVRIX_WINE", "/usr/lib/wine/wine64")
+    return f"{cpu_text()}, {version_of([wine, '--version'])}"
+
+
+def native_machine():
+    return f"{cpu_text()}, Xvfb with {version_of(['openbox', '--version'])}"
 
 
 def ratio(server_ms, floor_ms):
@@ -257,6 +391,25 @@ def table(results, rounds, machine_text):
     return "\n".join(lines)
 
 
+def native_floor(name):
+    """A native floor program: in TAVRIX_NATIVE_FLOORS, else beside the probe."""
+    folder = os.environ.get("TAVRIX_NATIVE_FLOORS") or os.path.dirname(
+        native_harness.probe_program())
+    return os.path.join(folder, name)
+
+
+def use_native_build(folder):
+    """Points the native harness at a linux build tree unless the test script already did;
+    True when the server, the probe and every floor are there."""
+    folder = os.path.abspath(folder)
+    os.environ.setdefault("TAVRIX_NATIVE_SERVER", os.path.join(folder, "src", "tavrix-server"))
+    os.environ.setdefault("TAVRIX_X11_PROBE",
+                          os.path.join(folder, "tests", "x11", "tavrix-x11-probe"))
+    programs = [os.environ["TAVRIX_NATIVE_SERVER"], os.environ["TAVRIX_X11_PROBE"],
+                *map(native_floor, NATIVE_FLOORS)]
+    return all(os.access(path, os.X_OK) for path in programs)
+
+
 def use_build(folder):
     """Points the harness at a Windows build tree unless the test script already did."""
     folder = os.path.abspath(folder)
@@ -265,15 +418,34 @@ def use_build(folder):
                           os.path.join(folder, "tests", "win32", "TavrixProbe.exe"))
 
 
-def measure(counts):
+def measure(counts, bench_class):
     with ExitStack() as stack:
-        return Bench(counts, stack).run()
+        return bench_class(counts, stack).run()
+
+
+def report(heading, counts, bench_class, machine_text):
+    """Measures one server against its floors and prints its table under the heading."""
+    started = time.monotonic()
+    load_before = os.getloadavg()[0]
+    results = measure(counts, bench_class)
+    # Other work on the machine shows in the figures; say how much there was.
+    load = f"; load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after"
+    print(heading)
+    print()
+    print(table(results, counts["rounds"], machine_text() + load))
+    print(f"Run took {time.monotonic() - started:.0f} s.")
+    print(flush=True)
 
 
 def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "win64"),
                         help="Windows build tree (default: build/win64)")
+    parser.add_argument("--native-build", default=os.path.join(ROOT, "build", "linux"),
+                        help="linux build tree of the native server (default: build/linux)")
+    part = parser.add_mutually_exclusive_group()
+    part.add_argument("--wine", action="store_true", help="the Windows server alone")
+    part.add_argument("--native", action="store_true", help="the native server alone")
     parser.add_argument("--quick", action="store_true",
                         help="two rounds with small counts: proves every figure still runs")
     for name, value in FULL.items():
@@ -281,14 +453,14 @@ def main(argv=None):
     args = parser.parse_args(argv)
     counts = dict(QUICK if args.quick else FULL)
     counts.update({name: getattr(args, name) for name in FULL if getattr(args, name)})
-    use_build(args.build)
-    started = time.monotonic()
-    load_before = os.getloadavg()[0]
-    results = measure(counts)
-    # Other work on the machine shows in the figures; say how much there was.
-    load = f"; load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after"
-    print(table(results, counts["rounds"], machine() + load))
-    print(f"Run took {time.monotonic() - started:.0f} s.")
+    native = use_native_build(args.native_build)
+    if args.native and not native:
+        parser.error("the native server, the probe or a floor program is not built")
+    if not args.native:
+        use_build(args.build)
+        report("Windows (Wine)", counts, Bench, machine)
+    if native and not args.wine:
+        report("Native (Xvfb + openbox)", counts, NativeBench, native_machine)
     return 0
 
 
