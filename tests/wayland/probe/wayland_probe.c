@@ -126,9 +126,28 @@ static void p_discrete(void* d, struct wl_pointer* p, uint32_t a, int32_t n) {
 static void p_value120(void* d, struct wl_pointer* p, uint32_t a, int32_t v) {
     (void)d, (void)p, (void)a, (void)v;
 }
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+static void p_direction(void* d, struct wl_pointer* p, uint32_t a, uint32_t direction) {
+    (void)d, (void)p, (void)a, (void)direction;
+}
+#endif
+// Every event the headers know gets a handler: libwayland aborts on an event whose slot is
+// empty, and a newer compositor may send one at the version we bind.
 static const struct wl_pointer_listener pointer_listener = {
-    p_enter, p_leave, p_motion, p_button, p_axis, p_frame, p_source, p_stop, p_discrete,
-    p_value120};
+    .enter = p_enter,
+    .leave = p_leave,
+    .motion = p_motion,
+    .button = p_button,
+    .axis = p_axis,
+    .frame = p_frame,
+    .axis_source = p_source,
+    .axis_stop = p_stop,
+    .axis_discrete = p_discrete,
+    .axis_value120 = p_value120,
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+    .axis_relative_direction = p_direction,
+#endif
+};
 
 static void k_keymap(void* d, struct wl_keyboard* k, uint32_t format, int32_t fd, uint32_t size) {
     (void)d, (void)k;
