@@ -102,9 +102,9 @@ stop_wine_runs() {
     local prefix
     for prefix in "$WINE_RUNS"/*/prefix; do
         [ -d "$prefix" ] || continue
-        # Wine keeps its server's socket under TMPDIR: the suites' one, to find it.
-        TMPDIR="$WINE_RUNS" WINEPREFIX="$prefix" timeout 30 "$WINESERVER_BIN" -k 2>/dev/null || true
-        TMPDIR="$WINE_RUNS" WINEPREFIX="$prefix" timeout 30 "$WINESERVER_BIN" -w 2>/dev/null || true
+        # The suites run Wine without TMPDIR (see run_server): so is its server found.
+        env -u TMPDIR WINEPREFIX="$prefix" timeout 30 "$WINESERVER_BIN" -k 2>/dev/null || true
+        env -u TMPDIR WINEPREFIX="$prefix" timeout 30 "$WINESERVER_BIN" -w 2>/dev/null || true
     done
     # A process that had lost its wineserver outlives -k: each one whose prefix lies here is
     # ended by its own pid.
@@ -169,6 +169,8 @@ run_server() {
     pick_wine
     local home="${TAVRIX_HOME:-$HOME/.tavrix}" own_display=0
     mkdir -p -m 700 "$home"
+    # Debian's Wine 10 aborts at start ("free(): invalid pointer") whenever TMPDIR is set.
+    unset TMPDIR
     export WINEPREFIX="$home/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     export WINELOADER="$WINE" WINESERVER="$WINESERVER_BIN"
     [ -n "${DISPLAY:-}" ] || own_display=1

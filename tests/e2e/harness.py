@@ -93,6 +93,9 @@ class WineSession:
         self.xvfb = None
         self._closed = False
         self.env = dict(os.environ)
+        # Debian's Wine 10 aborts ("free(): invalid pointer") whenever TMPDIR is set; Wine
+        # finds its server by the prefix, so none of its programs needs it.
+        self.env.pop("TMPDIR", None)
         self.env.update({
             "WINEPREFIX": self.prefix,
             "WINEDEBUG": "-all",
