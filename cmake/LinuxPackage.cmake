@@ -9,13 +9,34 @@ set(TAVRIX_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/tavrix-server)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# A package is built for the release it is built on (its libraries' versions and names, such as
+# libglib2.0-0t64 on Debian 13), so its version names that release: 2.0.0-1~deb12, 2.0.0-1~deb13.
+file(STRINGS /etc/os-release TAVRIX_OS_ID REGEX "^ID=")
+file(STRINGS /etc/os-release TAVRIX_OS_VERSION REGEX "^VERSION_ID=")
+file(STRINGS /etc/os-release TAVRIX_OS_CODENAME REGEX "^VERSION_CODENAME=")
+string(REGEX REPLACE "^[A-Z_]+=\"?([^\"]*)\"?$" "\\1" TAVRIX_OS_ID "${TAVRIX_OS_ID}")
+string(REGEX REPLACE "^[A-Z_]+=\"?([^\"]*)\"?$" "\\1" TAVRIX_OS_VERSION "${TAVRIX_OS_VERSION}")
+string(REGEX REPLACE "^[A-Z_]+=\"?([^\"]*)\"?$" "\\1" TAVRIX_OS_CODENAME "${TAVRIX_OS_CODENAME}")
+set(TAVRIX_DEB_RELEASE 1)
+if(TAVRIX_OS_ID STREQUAL "debian" AND TAVRIX_OS_VERSION MATCHES "^[0-9]+$")
+  string(APPEND TAVRIX_DEB_RELEASE "~deb${TAVRIX_OS_VERSION}")
+elseif(TAVRIX_OS_ID STREQUAL "ubuntu" AND TAVRIX_OS_VERSION MATCHES "^[0-9.]+$")
+  string(APPEND TAVRIX_DEB_RELEASE "~ubuntu${TAVRIX_OS_VERSION}")
+endif()
+set(TAVRIX_DEB_VERSION ${PROJECT_VERSION}-${TAVRIX_DEB_RELEASE})
+if(NOT TAVRIX_OS_CODENAME)
+  set(TAVRIX_OS_CODENAME unstable)
+endif()
+configure_file(${TAVRIX_PACKAGING}/changelog ${TAVRIX_PACKAGED}/changelog @ONLY)
+
 # Debian wants the manual page and the changelog compressed, without a time stamp.
-foreach(page IN ITEMS tavrix-server.1 changelog)
+foreach(page IN ITEMS ${TAVRIX_PACKAGING}/tavrix-server.1 ${TAVRIX_PACKAGED}/changelog)
+  get_filename_component(name ${page} NAME)
   add_custom_command(
-    OUTPUT ${TAVRIX_PACKAGED}/${page}.gz
+    OUTPUT ${TAVRIX_PACKAGED}/${name}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${TAVRIX_PACKAGED}
-    COMMAND gzip -9 -n -c ${TAVRIX_PACKAGING}/${page} > ${TAVRIX_PACKAGED}/${page}.gz
-    DEPENDS ${TAVRIX_PACKAGING}/${page}
+    COMMAND gzip -9 -n -c ${page} > ${TAVRIX_PACKAGED}/${name}.gz
+    DEPENDS ${page}
     VERBATIM)
 endforeach()
 add_custom_target(tavrix_packaged_docs ALL
@@ -45,11 +66,17 @@ the open windows, starts programs and exchanges files.
 The systemd user unit is installed but not enabled: set a password with
 tavrix-server --set-password, then switch the server on with
 systemctl --user enable --now tavrix-server.")
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${TAVRIX_DEB_RELEASE})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The dependencies come from the libraries the program links, through dpkg-shlibdeps with our
+# own overrides (DebianDepends.cmake, run by cpack).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_TAVRIX_PROGRAM ${CMAKE_BINARY_DIR}/src/tavrix-server)
+set(CPACK_TAVRIX_SHLIBS_LOCAL ${TAVRIX_PACKAGING}/shlibs.local)
+set(CPACK_TAVRIX_SHLIBDEPS_DIR ${CMAKE_BINARY_DIR}/shlibdeps)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/DebianDepends.cmake)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "avahi-daemon, zenity")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${PROJECT_SOURCE_DIR}/dist)

@@ -11,6 +11,9 @@
 #                            X or Wayland display
 #   scripts/tavrix.sh package  set up, build the release packages into dist/: the Debian
 #                            package, and a zip and an installer for each Windows build
+#   scripts/tavrix.sh test-release [SUITE]  as root: in a clean root of that Debian release
+#                            (trixie unless named), build every tree and run the unit tests
+#                            and the native server's tests and package test
 # Every build is a CMake preset (CMakePresets.json); its folder is build/<folder of the preset>.
 set -euo pipefail
 
@@ -20,8 +23,8 @@ DIST="$ROOT/dist"
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev clang libclang-rt-dev
           python3 xvfb iproute2 wine wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
           libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libglib2.0-dev libavahi-client-dev
-          libavahi-glib-dev openbox zenity xdotool x11-utils avahi-daemon avahi-utils dbus-daemon
-          libwayland-dev libwayland-bin libxkbcommon-dev libgdk-pixbuf-2.0-dev python3-gi
+          libavahi-glib-dev openbox zenity xdotool xclip x11-utils avahi-daemon avahi-utils
+          dbus-daemon libwayland-dev libwayland-bin libxkbcommon-dev libgdk-pixbuf-2.0-dev python3-gi
           wayland-protocols sway xdg-desktop-portal
           dpkg-dev lintian mmdebstrap nsis p7zip-full)
 NATIVE_SERVER="$BUILD/linux/src/tavrix-server"
@@ -327,6 +330,114 @@ package() {
     ls -l "$DIST"
 }
 
+# The native server's unit tests, its end-to-end tests on Xvfb and on a headless sway, and its
+# Debian package (lintian, then a clean root of this release). Adds to PASSED and FAILED.
+test_native_server() {  # log folder
+    local out="$1" status=0
+    log "native Linux server: its unit tests, and end-to-end tests on Xvfb with openbox"
+    build_preset linux || return 1
+    test_preset linux "$out/linux.txt" || status=1
+    count_results "$out/linux.txt"
+    native_programs
+    (cd "$ROOT/tests/x11" && timeout 1200 python3 -m unittest discover -v) 2>&1 |
+        tee "$out/x11.txt" || status=1
+    grep -aqE '^OK' "$out/x11.txt" || status=1
+    count_results "$out/x11.txt"
+    log "native Linux server on a headless sway: the Wayland route"
+    (cd "$ROOT/tests/wayland" && timeout 600 python3 -m unittest discover -v) 2>&1 |
+        tee "$out/wayland.txt" || status=1
+    grep -aqE '^OK' "$out/wayland.txt" || status=1
+    count_results "$out/wayland.txt"
+
+    log "the Debian package: lintian, and a clean root of $(release_name)"
+    build_debian_package || return 1
+    (cd "$ROOT/tests/package" && TAVRIX_DEB="$DEB_PACKAGE" timeout 1200 \
+        python3 -m unittest discover -v) 2>&1 | tee "$out/package.txt" || status=1
+    grep -aqE '^OK' "$out/package.txt" || status=1
+    count_results "$out/package.txt"
+    return "$status"
+}
+
+release_name() {  # this machine's release, as os-release names it
+    (. /etc/os-release && printf '%s' "${PRETTY_NAME:-$ID $VERSION_ID}")
+}
+
+# On a release other than the one CI runs: the build of every tree with that release's
+# compilers, the unit tests, and the native server's tests with its desktops and package.
+# The Windows programs are built but not run: Wine's tests stay with the full run.
+test_release_here() {
+    setup
+    local status=0 out="$BUILD/test-logs" preset
+    PASSED=0
+    FAILED=0
+    mkdir -p "$out"
+    log "$(release_name): every tree, the unit tests and the native server's tests"
+    build_preset native
+    test_preset native "$out/unit.txt" || status=1
+    count_results "$out/unit.txt"
+    for preset in asan fuzz bench windows windows64; do
+        log "the $preset tree"
+        build_preset "$preset" || status=1
+    done
+    test_native_server "$out" || status=1
+    echo "$PASSED passed, $FAILED failed on $(release_name)"
+    [ "$FAILED" -eq 0 ] || status=1
+    return "$status"
+}
+
+# A clean root of another Debian release (trixie, bookworm) from this machine's mirror, with this
+# tree in it, where test_release_here runs. Needs root; skipped where the mirror can't be reached.
+test_release() {  # suite
+    local suite="$1"
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "test-release makes a root with mmdebstrap and chroot: run it as root" >&2
+        return 1
+    fi
+    if ! dpkg -s mmdebstrap >/dev/null 2>&1; then
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq mmdebstrap >/dev/null
+    fi
+    local mirror
+    mirror="$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null |
+        head -n 1)"
+    RELEASE_ROOT="$(mktemp -d "${TMPDIR:-/tmp}/tavrix-$suite.XXXXXX")"
+    trap release_root_away EXIT
+    log "a clean Debian $suite root in $RELEASE_ROOT"
+    if ! mmdebstrap --variant=minbase --include=ca-certificates "$suite" "$RELEASE_ROOT" \
+        "deb ${mirror:-http://deb.debian.org/debian} $suite main" \
+        "deb ${mirror:-http://deb.debian.org/debian} $suite-updates main" \
+        >"$RELEASE_ROOT.log" 2>&1; then
+        tail -n 5 "$RELEASE_ROOT.log"
+        log "skipped: no Debian $suite root could be made (can the mirror be reached?)"
+        return 0
+    fi
+    # The tree as git knows it, without this machine's builds.
+    mkdir -p "$RELEASE_ROOT/root/project"
+    (cd "$ROOT" && git ls-files -z --cached --others --exclude-standard |
+        tar --null -T - -cf -) | tar -xf - -C "$RELEASE_ROOT/root/project"
+    local target
+    for target in proc sys dev; do mount --bind "/$target" "$RELEASE_ROOT/$target"; done
+    mount --bind /dev/pts "$RELEASE_ROOT/dev/pts"
+    # Compositors share buffers through /dev/shm, a tmpfs of its own on every desktop.
+    mount -t tmpfs -o mode=1777 tmpfs "$RELEASE_ROOT/dev/shm"
+    mount -t tmpfs -o mode=1777 tmpfs "$RELEASE_ROOT/tmp"
+    chroot "$RELEASE_ROOT" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
+        PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        bash -c 'cd /root/project && ./scripts/tavrix.sh test-release-here </dev/null'
+}
+
+release_root_away() {
+    [ -n "${RELEASE_ROOT:-}" ] || return 0
+    local target
+    for target in tmp dev/shm dev/pts dev sys proc; do
+        mountpoint -q "$RELEASE_ROOT/$target" && umount -l "$RELEASE_ROOT/$target"
+    done
+    # Only once nothing is mounted there any more.
+    if ! grep -q " $RELEASE_ROOT/" /proc/mounts; then
+        rm -rf "$RELEASE_ROOT" "$RELEASE_ROOT.log"
+    fi
+}
+
 run_tests() {
     setup
     local status=0 out="$BUILD/test-logs"
@@ -355,27 +466,7 @@ run_tests() {
         count_results "$out/bench.txt"
     fi
 
-    log "native Linux server: its unit tests, and end-to-end tests on Xvfb with openbox"
-    build_preset linux
-    test_preset linux "$out/linux.txt" || status=1
-    count_results "$out/linux.txt"
-    native_programs
-    (cd "$ROOT/tests/x11" && timeout 1200 python3 -m unittest discover -v) 2>&1 |
-        tee "$out/x11.txt" || status=1
-    grep -aqE '^OK' "$out/x11.txt" || status=1
-    count_results "$out/x11.txt"
-    log "native Linux server on a headless sway: the Wayland route"
-    (cd "$ROOT/tests/wayland" && timeout 600 python3 -m unittest discover -v) 2>&1 |
-        tee "$out/wayland.txt" || status=1
-    grep -aqE '^OK' "$out/wayland.txt" || status=1
-    count_results "$out/wayland.txt"
-
-    log "the Debian package: lintian, and a clean Debian 12 root"
-    build_debian_package
-    (cd "$ROOT/tests/package" && TAVRIX_DEB="$DEB_PACKAGE" timeout 1200 \
-        python3 -m unittest discover -v) 2>&1 | tee "$out/package.txt" || status=1
-    grep -aqE '^OK' "$out/package.txt" || status=1
-    count_results "$out/package.txt"
+    test_native_server "$out" || status=1
 
     log "Windows builds, their zips and installers, and end-to-end tests under Wine"
     windows_under_wine
@@ -471,8 +562,10 @@ case "${1:-}" in
         ;;
     package) package ;;
     setup) setup ;;
+    test-release) test_release "${2:-trixie}" ;;
+    test-release-here) test_release_here ;;
     *)
-        echo "usage: $0 run|test|bench|run-native|package|setup" >&2
+        echo "usage: $0 run|test|bench|run-native|package|setup|test-release [SUITE]" >&2
         exit 2
         ;;
 esac

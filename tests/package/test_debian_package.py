@@ -1,17 +1,33 @@
 """The Debian package of the native server: its contents and lintian's verdict, then a clean
-Debian 12 root where it installs with its dependencies, runs, has a unit systemd accepts,
-and leaves nothing behind when purged. TAVRIX_DEB names the package."""
+root of the release it was built on, where it installs with its dependencies, serves a device,
+has a unit systemd accepts, and leaves nothing behind when purged. TAVRIX_DEB names the
+package."""
 
-import glob
 import os
 import shutil
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
 DEB = os.environ.get("TAVRIX_DEB", "")
-SOURCES = "/etc/apt/sources.list.d/debian.sources"
+# The machine's own package sources, for a root of its own release.
+SOURCES = next((path for path in ("/etc/apt/sources.list.d/debian.sources",
+                                  "/etc/apt/sources.list") if os.path.isfile(path)),
+               "http://deb.debian.org/debian")
 UNIT = "/usr/lib/systemd/user/tavrix-server.service"
+PORT = 24589
+
+
+def release():
+    """This machine's (ID, VERSION_ID, VERSION_CODENAME) from os-release."""
+    fields = {}
+    with open("/etc/os-release", encoding="utf-8") as f:
+        for line in f:
+            name, _, value = line.strip().partition("=")
+            fields[name] = value.strip('"')
+    return fields.get("ID"), fields.get("VERSION_ID"), fields.get("VERSION_CODENAME")
 
 
 def run(command, timeout=600, **kwargs):
@@ -41,6 +57,14 @@ class Contents(unittest.TestCase):
         self.assertIn("libx11-6", fields["Depends"])
         self.assertIn("libavahi-client3", fields["Depends"])
         self.assertEqual(fields["Recommends"], "avahi-daemon, zenity")
+        # No dependency stricter than the functions used: libX11-xcb's shlibs file would ask
+        # for the build machine's version.
+        self.assertRegex(fields["Depends"], r"(^|, )libx11-xcb1(,|$)")
+        # The version names the release the package was built for.
+        os_id, version, _ = release()
+        if os_id == "debian":
+            self.assertTrue(run(["dpkg-deb", "--field", DEB, "Version"]).stdout.strip()
+                            .endswith(f"~deb{version}"))
         folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, folder)
         run(["dpkg-deb", "--extract", DEB, folder])
@@ -50,16 +74,15 @@ class Contents(unittest.TestCase):
 
 @unittest.skipUnless(os.path.isfile(DEB), "TAVRIX_DEB names no package")
 class CleanDebianRoot(unittest.TestCase):
-    """mmdebstrap's apt variant of bookworm, from this machine's own mirror."""
+    """mmdebstrap's apt variant of this machine's release, from its own mirror."""
 
     @classmethod
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise unittest.SkipTest("a clean root needs root (chroot and mounts)")
         cls.root = tempfile.mkdtemp(prefix="tavrix-debroot-")
-        mirror = SOURCES if os.path.isfile(SOURCES) else "http://deb.debian.org/debian"
-        made = run(["mmdebstrap", "--variant=apt", "--quiet", "bookworm", cls.root, mirror],
-                   timeout=900)
+        made = run(["mmdebstrap", "--variant=apt", "--quiet", release()[2] or "bookworm",
+                    cls.root, SOURCES], timeout=900)
         if made.returncode != 0:
             shutil.rmtree(cls.root, ignore_errors=True)
             raise unittest.SkipTest("the Debian mirror can't be reached, so no clean root: " +
@@ -92,6 +115,7 @@ class CleanDebianRoot(unittest.TestCase):
         self.assertEqual(simulated.returncode, 0, simulated.stderr)
         version = self.inside("tavrix-server --version")
         self.assertRegex(version.stdout, r"^tavrix-server \d+\.\d+\.\d+\n$", version.stderr)
+        self.serves_a_device()
         owned = self.inside("dpkg -L tavrix-server").stdout.splitlines()
         self.assertIn(UNIT, owned)
 
@@ -109,6 +133,60 @@ class CleanDebianRoot(unittest.TestCase):
                            "; do [ -e \"$f\" ] && [ ! -d \"$f\" ] && echo \"$f\"; done; "
                            "[ -d /usr/share/doc/tavrix-server ] && echo doc folder; true")
         self.assertEqual(left.stdout, "")
+
+    def serves_a_device(self):
+        """With a password set, the installed program takes a device on loopback. Its X
+        display is the host's Xvfb, reached through its abstract socket."""
+        display = next(n for n in range(150, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
+        xvfb = subprocess.Popen(["Xvfb", f":{display}", "-nolisten", "tcp"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, xvfb)
+        environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "HOME": "/root",
+                       "DISPLAY": f":{display}"}
+        said = tempfile.TemporaryFile()
+        self.addCleanup(said.close)
+        server = subprocess.Popen(
+            ["chroot", self.root, "sh", "-ec", "printf 'secret\\n' | tavrix-server "
+             f"--set-password && exec tavrix-server --port {PORT}"],
+            env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=said)
+        self.addCleanup(stop, server)
+        deadline = time.monotonic() + 30
+        while True:
+            if server.poll() is not None:
+                said.seek(0)
+                self.fail(f"the server ended with {server.returncode}: {said.read()!r}")
+            try:
+                device = socket.create_connection(("127.0.0.1", PORT), timeout=5)
+                break
+            except OSError:
+                self.assertLess(time.monotonic(), deadline, "the server never listened")
+                time.sleep(0.2)
+        with device:
+            self.assertTrue(receive(device, lambda got: got.endswith(b"\n")))  # the hello
+            device.sendall(b"3000:secret\n")
+            self.assertEqual(receive(device, lambda got: len(got) >= 9), b"\n\x00\x00\x001500\n")
+
+
+def receive(device, complete):
+    """What the device reads until complete says it has all (or the server closes)."""
+    got = b""
+    while not complete(got):
+        chunk = device.recv(256)
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+def stop(process):
+    """Ends a process this test started, by its own pid."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(timeout=10)
 
 
 if __name__ == "__main__":

@@ -171,7 +171,10 @@ class ProbeWindow:
         threading.Thread(target=self._read, daemon=True).start()
         if not self.wait_line(lambda line: line == "ready", START_TIMEOUT):
             self.stop()
-            raise AssertionError(f"the probe window {title!r} did not open")
+            # sway says why, for instance that it can't allocate the output's buffers where
+            # /dev/shm isn't writable for its user.
+            raise AssertionError(f"the probe window {title!r} did not open: "
+                                 f"{session._log_tail()}")
 
     def _read(self):
         for raw in self.process.stdout:

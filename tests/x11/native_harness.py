@@ -222,14 +222,28 @@ class ZenityDialogs:
         time.sleep(0.7)
 
     def choose(self, title, path, ms=10000):
-        """Types the path into the location field and confirms; a folder is opened."""
+        """Pastes the path into the location field and confirms; a folder is opened. Typed
+        key by key, GTK 4's chooser appends its completion of an earlier prefix to the text
+        typed since."""
         self._focus(title, ms)
-        self.session.xdotool("key", "ctrl+l")
-        time.sleep(0.3)
-        self.session.xdotool("key", "ctrl+a")
-        self.session.xdotool("type", "--delay", "10", path.replace("\\", "/"))
-        time.sleep(0.3)
-        self.session.xdotool("key", "Return")
+        path = path.replace("\\", "/")
+        clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
+                                     env=self.session.env, stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            clipboard.stdin.write(path.encode())
+            clipboard.stdin.close()
+            assert wait_until(lambda: self.session.run(
+                ["xclip", "-o", "-selection", "clipboard"]).stdout == path, 5), \
+                "xclip did not take the clipboard"
+            self.session.xdotool("key", "ctrl+l")
+            time.sleep(0.3)
+            self.session.xdotool("key", "ctrl+a")
+            self.session.xdotool("key", "ctrl+v")
+            time.sleep(0.5)
+            self.session.xdotool("key", "Return")
+        finally:
+            stop_process(clipboard)
 
     def cancel(self, title, ms=10000):
         self._focus(title, ms)
