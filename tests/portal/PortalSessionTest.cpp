@@ -539,6 +539,37 @@ TEST_F(PortalSessionTest, RestoreTokenGoesBackAtTheNextStartAndIsRenewed) {
     EXPECT_EQ(calls[5].Option(1, "restore_token"), "'restore-1'");
 }
 
+// Where the desktop's own portal keeps grants (version 2, xdg-desktop-portal 1.18 and later), it
+// stores what the desktop granted, hands back a token for it and gives the grant back to the
+// desktop at the next start.
+TEST_F(PortalSessionTest, TheDesktopsOwnPortalGivesTheGrantBackAtTheNextStart) {
+    if (!StartDesktopPortal()) GTEST_SKIP() << "xdg-desktop-portal is not installed";
+    g_autoptr(GVariant) version = g_dbus_connection_call_sync(
+        m_connection, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
+        "org.freedesktop.DBus.Properties", "Get",
+        g_variant_new("(ss)", "org.freedesktop.portal.RemoteDesktop", "version"),
+        G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_NE(version, nullptr);
+    g_autoptr(GVariant) number = g_variant_get_child_value(version, 0);
+    g_autoptr(GVariant) inner = g_variant_get_variant(number);
+    if (g_variant_get_uint32(inner) < 2) GTEST_SKIP() << "this portal keeps no grants";
+
+    StartSession();
+    const std::string first = TokenFile();
+    EXPECT_TRUE(g_uuid_string_is_valid(first.c_str())) << first;
+    EXPECT_EQ(TokenMode(), 0600u);
+    m_session->Stop();
+    StartSession();
+    EXPECT_TRUE(g_uuid_string_is_valid(TokenFile().c_str())) << TokenFile();
+
+    const std::vector<Call> calls = Calls();
+    ASSERT_EQ(Methods(calls), (Strings{"CreateSession", "SelectDevices", "Start", "Close",
+                                       "CreateSession", "SelectDevices", "Start"}));
+    EXPECT_EQ(calls[1].Option(1, "persist_mode"), "2");
+    EXPECT_EQ(calls[1].Option(1, "restore_data"), "none");
+    EXPECT_EQ(calls[5].Option(1, "restore_data"), "('tavrix', 1, <'grant-1'>)");
+}
+
 TEST_F(PortalSessionTest, VersionOneAsksNoPersistenceAndLeavesTheTokenAlone) {
     StartPortal({"--version", "1"});
     std::ofstream(m_token) << "kept";

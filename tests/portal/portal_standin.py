@@ -153,6 +153,13 @@ class StandIn:
         elif name == "Start":
             self.record(name, kept(1, 3, 4))
             results["devices"] = GLib.Variant("u", self.options.devices)
+            if self.options.version >= 2:
+                # What a desktop keeps to grant again unasked; the portal stores it and hands
+                # the caller a token for it, then gives it back with SelectDevices.
+                self.tokens += 1
+                results["restore_data"] = GLib.Variant(
+                    "(suv)", ("tavrix", 1, GLib.Variant("s", "grant-%d" % self.tokens)))
+                results["persist_mode"] = GLib.Variant("u", 2)
         else:
             self.record(name, parameters)
             invocation.return_value(None)
