@@ -10,7 +10,9 @@
 #   scripts/tavrix.sh run-native  set up, build and run the native Linux server on this
 #                            X or Wayland display
 #   scripts/tavrix.sh package  set up, build the release packages into dist/: the Debian
-#                            package, and a zip and an installer for each Windows build
+#                            package of Debian 12 and of 13 (the other release's in a clean
+#                            root of it), and a zip and an installer for each Windows build
+#   scripts/tavrix.sh deb    set up and build the Debian package alone, for this release
 #   scripts/tavrix.sh test-release [SUITE]  as root: in a clean root of that Debian release
 #                            (trixie unless named), build every tree and run the unit tests
 #                            and the native server's tests and package test
@@ -20,13 +22,16 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$ROOT/build"
 DIST="$ROOT/dist"
-PACKAGES=(cmake g++ make pkg-config libgtest-dev libbenchmark-dev clang libclang-rt-dev
-          python3 xvfb iproute2 wine wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-          libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libglib2.0-dev libavahi-client-dev
-          libavahi-glib-dev openbox zenity xdotool xclip x11-utils avahi-daemon avahi-utils
-          dbus-daemon libwayland-dev libwayland-bin libxkbcommon-dev libgdk-pixbuf-2.0-dev python3-gi
-          wayland-protocols sway xdg-desktop-portal
-          dpkg-dev lintian mmdebstrap nsis p7zip-full)
+# What the native server and its Debian package are built with.
+DEB_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev python3 dbus-daemon dpkg-dev
+                    libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libglib2.0-dev
+                    libavahi-client-dev libavahi-glib-dev libwayland-dev libwayland-bin
+                    libxkbcommon-dev libgdk-pixbuf-2.0-dev wayland-protocols)
+# libclang-rt-dev is the runtime of the release's default clang, whichever version that is.
+PACKAGES=("${DEB_BUILD_PACKAGES[@]}" libbenchmark-dev clang libclang-rt-dev xvfb iproute2
+          wine wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix openbox zenity
+          xdotool xclip x11-utils avahi-daemon avahi-utils python3-gi sway xdg-desktop-portal
+          lintian mmdebstrap nsis p7zip-full)
 NATIVE_SERVER="$BUILD/linux/src/tavrix-server"
 BENCH_PROGRAM="$BUILD/bench/tests/bench/tavrix_bench"
 E2E_BENCH="$ROOT/tests/bench/e2e_bench.py"
@@ -38,8 +43,12 @@ as_root() {
 }
 
 setup() {
-    local missing=()
-    for package in "${PACKAGES[@]}"; do
+    install_packages "${PACKAGES[@]}"
+}
+
+install_packages() {  # package names: those not installed yet
+    local missing=() package
+    for package in "$@"; do
         dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -324,10 +333,40 @@ package() {
     setup
     mkdir -p "$DIST"
     build_debian_package
+    # The package of the other Debian release, built in a clean root of it.
+    local own suite
+    own="$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-}")"
+    for suite in bookworm trixie; do
+        [ "$suite" != "$own" ] || continue
+        if [ "$(id -u)" -eq 0 ]; then
+            package_release "$suite" || log "no package for Debian $suite"
+        elif ! sudo "$ROOT/scripts/tavrix.sh" package-release "$suite"; then
+            log "no package for Debian $suite"
+        fi
+    done
     build_windows_packages
     write_checksums
     log "built into $DIST:"
     ls -l "$DIST"
+}
+
+# The Debian package alone, for this machine's release, into dist/.
+deb() {
+    install_packages "${DEB_BUILD_PACKAGES[@]}"
+    mkdir -p "$DIST"
+    build_debian_package
+    log "built $DEB_PACKAGE"
+}
+
+package_release() {  # suite: its Debian package, built in a clean root of it, into dist/
+    enter_release_root "$1" './scripts/tavrix.sh deb' || return 1
+    [ -n "${RELEASE_ROOT:-}" ] || return 1
+    local built
+    built="$(ls "$RELEASE_ROOT"/root/project/dist/tavrix-server_*.deb)" || return 1
+    mkdir -p "$DIST"
+    cp "$built" "$DIST/"
+    # Run through sudo: the package belongs to whoever owns dist/.
+    chown --reference="$DIST" "$DIST/$(basename "$built")"
 }
 
 # The native server's unit tests, its end-to-end tests on Xvfb and on a headless sway, and its
@@ -366,7 +405,11 @@ release_name() {  # this machine's release, as os-release names it
 # compilers, the unit tests, and the native server's tests with its desktops and package.
 # The Windows programs are built but not run: Wine's tests stay with the full run.
 test_release_here() {
-    setup
+    local wanted=() package
+    for package in "${PACKAGES[@]}"; do
+        case "$package" in wine | wine64) ;; *) wanted+=("$package") ;; esac
+    done
+    install_packages "${wanted[@]}"
     local status=0 out="$BUILD/test-logs" preset
     PASSED=0
     FAILED=0
@@ -385,12 +428,19 @@ test_release_here() {
     return "$status"
 }
 
-# A clean root of another Debian release (trixie, bookworm) from this machine's mirror, with this
-# tree in it, where test_release_here runs. Needs root; skipped where the mirror can't be reached.
+# A clean root of another Debian release, where test_release_here runs. Skipped where the
+# mirror can't be reached.
 test_release() {  # suite
-    local suite="$1"
+    enter_release_root "$1" './scripts/tavrix.sh test-release-here </dev/null'
+}
+
+# A clean root of a Debian release (trixie, bookworm) from this machine's mirror, with this tree
+# in it, where the command runs. Needs root. Without a root (no mirror) it says so, returns 0
+# and leaves RELEASE_ROOT empty.
+enter_release_root() {  # suite, command
+    local suite="$1" command="$2"
     if [ "$(id -u)" -ne 0 ]; then
-        echo "test-release makes a root with mmdebstrap and chroot: run it as root" >&2
+        echo "a clean root is made with mmdebstrap and chroot: run this as root" >&2
         return 1
     fi
     if ! dpkg -s mmdebstrap >/dev/null 2>&1; then
@@ -409,6 +459,7 @@ test_release() {  # suite
         >"$RELEASE_ROOT.log" 2>&1; then
         tail -n 5 "$RELEASE_ROOT.log"
         log "skipped: no Debian $suite root could be made (can the mirror be reached?)"
+        release_root_away
         return 0
     fi
     # The tree as git knows it, without this machine's builds.
@@ -423,7 +474,7 @@ test_release() {  # suite
     mount -t tmpfs -o mode=1777 tmpfs "$RELEASE_ROOT/tmp"
     chroot "$RELEASE_ROOT" /usr/bin/env -i HOME=/root LANG=C.UTF-8 CI="${CI:-}" \
         PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-        bash -c 'cd /root/project && ./scripts/tavrix.sh test-release-here </dev/null'
+        bash -c "cd /root/project && $command"
 }
 
 release_root_away() {
@@ -436,6 +487,7 @@ release_root_away() {
     if ! grep -q " $RELEASE_ROOT/" /proc/mounts; then
         rm -rf "$RELEASE_ROOT" "$RELEASE_ROOT.log"
     fi
+    RELEASE_ROOT=""
 }
 
 run_tests() {
@@ -564,8 +616,10 @@ case "${1:-}" in
     setup) setup ;;
     test-release) test_release "${2:-trixie}" ;;
     test-release-here) test_release_here ;;
+    deb) deb ;;
+    package-release) package_release "${2:?which Debian suite}" ;;
     *)
-        echo "usage: $0 run|test|bench|run-native|package|setup|test-release [SUITE]" >&2
+        echo "usage: $0 run|test|bench|run-native|package|deb|setup|test-release [SUITE]" >&2
         exit 2
         ;;
 esac
