@@ -116,17 +116,20 @@ void CConnectionServer::AcceptConnection() {
     const std::string address = connection->PeerAddress();
     if (m_throttle.IsBlocked(address, m_services.clock.TickCount())) return;
     if (!m_connections.empty()) {
-        // A device that has given the password keeps the server to itself.
-        if (!IsRestricted()) {
+        // A device that has given the password keeps the server to itself. One that hasn't
+        // can't hold the slot against the owner, nor a stranger that calls again the moment
+        // it is closed take it from the owner: the newcomer takes it only with as good a
+        // standing.
+        if (!IsRestricted() ||
+            !m_throttle.MayDisplace(address, m_connections.front()->PeerAddress(),
+                                    m_services.clock.TickCount())) {
             connection->Send(kRefused, sizeof(kRefused) - 1);
             connection->Close();
             return;
         }
-        // One that hasn't can't hold the slot against the owner: the newcomer takes it.
         DropConnection(CurrentConnectionId());
         // Its leaving may have moved the server to a new port, or found that one taken.
-        if (!m_pListenSocket || m_throttle.IsBlocked(address, m_services.clock.TickCount()))
-            return;
+        if (!m_pListenSocket || m_throttle.IsBlocked(address, m_services.clock.TickCount())) return;
     }
     // Whatever an earlier device left half-sent, or a replay authenticated, must not run
     // under this device's rights.

@@ -65,6 +65,21 @@ void CLoginThrottle::RecordAcceptance(const std::string& address) {
     if (m_known.size() > kMaxKnownAddresses) m_known.pop_back();
 }
 
+bool CLoginThrottle::MayDisplace(const std::string& newcomer, const std::string& holder,
+                                 uint32_t now) const {
+    const bool knownNewcomer = IsKnown(newcomer);
+    if (knownNewcomer != IsKnown(holder)) return knownNewcomer;
+    return RecentRefusals(newcomer, now) <= RecentRefusals(holder, now);
+}
+
+uint32_t CLoginThrottle::RecentRefusals(const std::string& address, uint32_t now) const {
+    const auto it = m_records.find(address);
+    if (it == m_records.end() || Forgettable(it->second, now)) return 0;
+    const Record& record = it->second;
+    if (record.blockLength == 0 && Since(record.firstRefusal, now) >= kWindowMs) return 0;
+    return record.refusals;
+}
+
 bool CLoginThrottle::IsKnown(const std::string& address) const {
     return std::find(m_known.begin(), m_known.end(), address) != m_known.end();
 }

@@ -5,6 +5,7 @@ sent before the password, a port held by another program, and a soak of many con
 import os
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -137,6 +138,46 @@ class TheSlot(HostileTestCase):
             owner.send(b"55:Phone:\n3000:secret\n")
             self.assertEqual(owner.read_exact(9), ACK + b"1500\n")
             owner.close()
+
+    def test_a_stranger_that_calls_again_the_moment_it_is_closed_never_keeps_the_owner_out(self):
+        server = self.start_server(password="secret")
+        stop = threading.Event()
+        calls = []
+
+        def stranger():
+            # Never a password: it takes the hello and calls again as soon as it is closed.
+            while not stop.is_set():
+                try:
+                    device = Device(server.port, timeout=2, source="127.0.9.77")
+                except OSError:
+                    stop.wait(0.05)
+                    continue
+                calls[:] = [device]
+                try:
+                    device.expect_closed(timeout=30)
+                except (AssertionError, OSError):
+                    pass
+                finally:
+                    device.close()
+                if not device.buffer.startswith(b"1000:"):
+                    stop.wait(0.02)  # turned away or blocked: no need to flood the server
+        thread = threading.Thread(target=stranger, daemon=True)
+        thread.start()
+
+        def stop_stranger():
+            stop.set()
+            if calls:
+                try:
+                    calls[-1].sock.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+            thread.join(35)
+        self.addCleanup(stop_stranger)
+        logins = []
+        for _ in range(15):
+            logins.append(self.logged_in(server))
+            time.sleep(1)
+        self.assertEqual(logins.count(True), 15, logins)
 
     def test_a_device_that_leaves_and_comes_back_at_once_is_served_every_time(self):
         server = self.start_server(password="secret")

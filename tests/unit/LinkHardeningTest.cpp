@@ -229,6 +229,38 @@ TEST(TheSlot, ANewcomerReplacesAConnectionWithoutThePasswordWhichCountsAsARefusa
     EXPECT_EQ(rig.server.IsConnected(), false);
 }
 
+// A stranger that calls again the moment it is closed can't knock the owner out between the
+// hello and the password, even before the owner's address is known.
+TEST(TheSlot, AStrangerThatComesBackAtOnceIsTurnedAwayWhileTheOwnerGivesThePassword) {
+    ServerRig rig;
+    rig.Start();
+    auto stranger = rig.sockets.Connect("10.0.0.66");
+    for (int i = 0; i < 3; ++i) {
+        auto owner = rig.sockets.Connect("10.0.0.2");
+        EXPECT_TRUE(stranger->destroyed) << i;
+        stranger = rig.sockets.Connect("10.0.0.66");
+        EXPECT_EQ(stranger->sends, std::vector<std::string>{"2000\n"}) << i;
+        ServerRig::Send(*owner, "3000:pw\n");
+        EXPECT_EQ(owner->sends.back(), "1500\n") << i;
+        ServerRig::Leave(*owner);
+        stranger = rig.sockets.Connect("10.0.0.66");
+    }
+}
+
+TEST(TheSlot, AConnectionWithoutThePasswordYieldsOnlyToOneOfAtLeastItsStanding) {
+    CLoginThrottle throttle;
+    throttle.RecordAcceptance("owner");
+    throttle.RecordRefusal("typo", 0);
+    EXPECT_FALSE(throttle.MayDisplace("fresh", "owner", 0));
+    EXPECT_TRUE(throttle.MayDisplace("owner", "typo", 0));
+    EXPECT_TRUE(throttle.MayDisplace("owner", "owner", 0));
+    // Among addresses alike, fewer recent refusals win and a tie goes to the newcomer.
+    EXPECT_FALSE(throttle.MayDisplace("typo", "fresh", 0));
+    EXPECT_TRUE(throttle.MayDisplace("fresh", "typo", 0));
+    EXPECT_TRUE(throttle.MayDisplace("typo", "typo", 0));
+    EXPECT_TRUE(throttle.MayDisplace("typo", "fresh", CLoginThrottle::kWindowMs));
+}
+
 TEST(TheSlot, ADeviceThatClosesAndComesBackAtOnceIsServedEveryTime) {
     ServerRig rig;
     rig.Start();
