@@ -65,11 +65,13 @@ void CLoginThrottle::RecordAcceptance(const std::string& address) {
     if (m_known.size() > kMaxKnownAddresses) m_known.pop_back();
 }
 
-bool CLoginThrottle::MayDisplace(const std::string& newcomer, const std::string& holder,
-                                 uint32_t now) const {
-    const bool knownNewcomer = IsKnown(newcomer);
-    if (knownNewcomer != IsKnown(holder)) return knownNewcomer;
-    return RecentRefusals(newcomer, now) <= RecentRefusals(holder, now);
+int CLoginThrottle::CompareStanding(const std::string& a, const std::string& b,
+                                    uint32_t now) const {
+    const bool knownA = IsKnown(a);
+    if (knownA != IsKnown(b)) return knownA ? 1 : -1;
+    const uint32_t refusalsA = RecentRefusals(a, now);
+    const uint32_t refusalsB = RecentRefusals(b, now);
+    return refusalsA == refusalsB ? 0 : (refusalsA < refusalsB ? 1 : -1);
 }
 
 uint32_t CLoginThrottle::RecentRefusals(const std::string& address, uint32_t now) const {

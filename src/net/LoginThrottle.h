@@ -12,9 +12,9 @@
 // recently gave the right password get in, so that guessing from many addresses gains
 // nothing and the owner's device still does. Times are the clock's wrapping millisecond
 // ticks.
-// A connection that hasn't given the password yields its place only to a newcomer of at least
-// its standing: an address that recently gave the password stands above one that didn't, and
-// among equals, one with fewer recent refusals above one with more.
+// Standing decides between a connection that hasn't given the password and a newcomer: an
+// address that recently gave the password stands above one that didn't, and among those
+// alike, one with fewer recent refusals above one with more.
 class CLoginThrottle {
 public:
     static constexpr uint32_t kMaxRefusals = 5;
@@ -31,7 +31,8 @@ public:
     void RecordAcceptance(const std::string& address);
     size_t Size() const { return m_records.size(); }
     bool BudgetSpent(uint32_t now) const;
-    bool MayDisplace(const std::string& newcomer, const std::string& holder, uint32_t now) const;
+    // Above 0 when a stands above b, 0 when they stand alike.
+    int CompareStanding(const std::string& a, const std::string& b, uint32_t now) const;
 
 private:
     struct Record {

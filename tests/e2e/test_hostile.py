@@ -132,6 +132,7 @@ class TheSlot(HostileTestCase):
             squatter = Device(server.port, source="127.0.0.66")
             self.addCleanup(squatter.close)
             self.assertEqual(squatter.read_line()[:5], b"1000:")
+            time.sleep(1.5)  # past the time a device has to answer the hello
             owner = self.connect(server)
             self.assertEqual(owner.read_line()[:5], b"1000:")
             squatter.expect_closed()
@@ -142,37 +143,40 @@ class TheSlot(HostileTestCase):
     def test_a_stranger_that_calls_again_the_moment_it_is_closed_never_keeps_the_owner_out(self):
         server = self.start_server(password="secret")
         stop = threading.Event()
+        greeted = threading.Event()
         calls = []
 
         def stranger():
             # Never a password: it takes the hello and calls again as soon as it is closed.
             while not stop.is_set():
+                hello = False
                 try:
-                    device = Device(server.port, timeout=2, source="127.0.9.77")
-                except OSError:
-                    stop.wait(0.05)
-                    continue
-                calls[:] = [device]
-                try:
-                    device.expect_closed(timeout=30)
-                except (AssertionError, OSError):
+                    calls[:] = [Device(server.port, timeout=2, source="127.0.9.77")]
+                    hello = calls[0].read_line()[:5] == b"1000:"
+                    if hello:
+                        greeted.set()
+                    calls[0].expect_closed(timeout=30)
+                except (AssertionError, EOFError, OSError):
                     pass
                 finally:
-                    device.close()
-                if not device.buffer.startswith(b"1000:"):
+                    if calls:
+                        calls[0].close()
+                if not hello:
                     stop.wait(0.02)  # turned away or blocked: no need to flood the server
-        thread = threading.Thread(target=stranger, daemon=True)
-        thread.start()
 
         def stop_stranger():
             stop.set()
-            if calls:
-                try:
-                    calls[-1].sock.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
+            try:
+                calls[0].sock.shutdown(socket.SHUT_RDWR)
+            except (IndexError, OSError):
+                pass
             thread.join(35)
+        thread = threading.Thread(target=stranger, daemon=True)
+        thread.start()
         self.addCleanup(stop_stranger)
+        # The stranger holds the place past the time a device has to answer the hello.
+        self.assertTrue(greeted.wait(10))
+        time.sleep(1.5)
         logins = []
         for _ in range(15):
             logins.append(self.logged_in(server))

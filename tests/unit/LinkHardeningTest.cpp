@@ -211,6 +211,7 @@ TEST(TheSlot, ANewcomerReplacesAConnectionWithoutThePasswordWhichCountsAsARefusa
     rig.Start();
     for (uint32_t i = 0; i < CLoginThrottle::kMaxRefusals; ++i) {
         auto squatter = rig.sockets.Connect("10.0.0.66");
+        rig.clock.now += CConnectionServer::kLoginGraceMs;
         auto owner = rig.sockets.Connect("10.0.0.2");
         EXPECT_TRUE(squatter->destroyed) << i;
         ServerRig::Send(*owner, "3000:pw\n");
@@ -230,12 +231,14 @@ TEST(TheSlot, ANewcomerReplacesAConnectionWithoutThePasswordWhichCountsAsARefusa
 }
 
 // A stranger that calls again the moment it is closed can't knock the owner out between the
-// hello and the password, even before the owner's address is known.
+// hello and the password, even before the owner's address is known; nor can two first calls
+// knock each other out.
 TEST(TheSlot, AStrangerThatComesBackAtOnceIsTurnedAwayWhileTheOwnerGivesThePassword) {
     ServerRig rig;
     rig.Start();
-    auto stranger = rig.sockets.Connect("10.0.0.66");
     for (int i = 0; i < 3; ++i) {
+        auto stranger = rig.sockets.Connect("10.0.0.66");
+        rig.clock.now += CConnectionServer::kLoginGraceMs;
         auto owner = rig.sockets.Connect("10.0.0.2");
         EXPECT_TRUE(stranger->destroyed) << i;
         stranger = rig.sockets.Connect("10.0.0.66");
@@ -243,22 +246,21 @@ TEST(TheSlot, AStrangerThatComesBackAtOnceIsTurnedAwayWhileTheOwnerGivesThePassw
         ServerRig::Send(*owner, "3000:pw\n");
         EXPECT_EQ(owner->sends.back(), "1500\n") << i;
         ServerRig::Leave(*owner);
-        stranger = rig.sockets.Connect("10.0.0.66");
     }
+    auto first = rig.sockets.Connect("10.0.0.3");
+    EXPECT_EQ(rig.sockets.Connect("10.0.0.77")->sends, std::vector<std::string>{"2000\n"});
+    EXPECT_FALSE(first->destroyed);
 }
 
-TEST(TheSlot, AConnectionWithoutThePasswordYieldsOnlyToOneOfAtLeastItsStanding) {
+TEST(TheSlot, StandingComesFromTheRightPasswordAndThenFromFewerRecentRefusals) {
     CLoginThrottle throttle;
     throttle.RecordAcceptance("owner");
     throttle.RecordRefusal("typo", 0);
-    EXPECT_FALSE(throttle.MayDisplace("fresh", "owner", 0));
-    EXPECT_TRUE(throttle.MayDisplace("owner", "typo", 0));
-    EXPECT_TRUE(throttle.MayDisplace("owner", "owner", 0));
-    // Among addresses alike, fewer recent refusals win and a tie goes to the newcomer.
-    EXPECT_FALSE(throttle.MayDisplace("typo", "fresh", 0));
-    EXPECT_TRUE(throttle.MayDisplace("fresh", "typo", 0));
-    EXPECT_TRUE(throttle.MayDisplace("typo", "typo", 0));
-    EXPECT_TRUE(throttle.MayDisplace("typo", "fresh", CLoginThrottle::kWindowMs));
+    EXPECT_GT(throttle.CompareStanding("owner", "fresh", 0), 0);
+    EXPECT_LT(throttle.CompareStanding("fresh", "owner", 0), 0);
+    EXPECT_GT(throttle.CompareStanding("fresh", "typo", 0), 0);
+    EXPECT_LT(throttle.CompareStanding("typo", "fresh", 0), 0);
+    EXPECT_EQ(throttle.CompareStanding("typo", "fresh", CLoginThrottle::kWindowMs), 0);
 }
 
 TEST(TheSlot, ADeviceThatClosesAndComesBackAtOnceIsServedEveryTime) {
