@@ -2,6 +2,7 @@
 an attacker. One password try per connection, throttling per address, idle limits, nothing
 sent before the password, a port held by another program, and a soak of many connections."""
 
+import contextlib
 import os
 import socket
 import subprocess
@@ -142,41 +143,33 @@ class TheSlot(HostileTestCase):
 
     def test_a_stranger_that_calls_again_the_moment_it_is_closed_never_keeps_the_owner_out(self):
         server = self.start_server(password="secret")
-        stop = threading.Event()
-        greeted = threading.Event()
-        calls = []
+        stop, greeted, calls = threading.Event(), threading.Event(), []
 
-        def stranger():
-            # Never a password: it takes the hello and calls again as soon as it is closed.
+        def stranger():  # never a password; calls again as soon as it is closed
             while not stop.is_set():
-                hello = False
                 try:
                     calls[:] = [Device(server.port, timeout=2, source="127.0.9.77")]
-                    hello = calls[0].read_line()[:5] == b"1000:"
-                    if hello:
+                    if calls[0].read_line()[:5] == b"1000:":
                         greeted.set()
-                    calls[0].expect_closed(timeout=30)
+                        calls[0].expect_closed(timeout=30)
+                        continue
                 except (AssertionError, EOFError, OSError):
                     pass
                 finally:
                     if calls:
                         calls[0].close()
-                if not hello:
-                    stop.wait(0.02)  # turned away or blocked: no need to flood the server
+                stop.wait(0.02)  # turned away or blocked: no need to flood the server
 
         def stop_stranger():
             stop.set()
-            try:
+            with contextlib.suppress(IndexError, OSError):
                 calls[0].sock.shutdown(socket.SHUT_RDWR)
-            except (IndexError, OSError):
-                pass
             thread.join(35)
         thread = threading.Thread(target=stranger, daemon=True)
         thread.start()
         self.addCleanup(stop_stranger)
-        # The stranger holds the place past the time a device has to answer the hello.
         self.assertTrue(greeted.wait(10))
-        time.sleep(1.5)
+        time.sleep(1.5)  # it holds the place past the time a device has to answer the hello
         logins = []
         for _ in range(15):
             logins.append(self.logged_in(server))

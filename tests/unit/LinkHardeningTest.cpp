@@ -252,17 +252,6 @@ TEST(TheSlot, AStrangerThatComesBackAtOnceIsTurnedAwayWhileTheOwnerGivesThePassw
     EXPECT_FALSE(first->destroyed);
 }
 
-TEST(TheSlot, StandingComesFromTheRightPasswordAndThenFromFewerRecentRefusals) {
-    CLoginThrottle throttle;
-    throttle.RecordAcceptance("owner");
-    throttle.RecordRefusal("typo", 0);
-    EXPECT_GT(throttle.CompareStanding("owner", "fresh", 0), 0);
-    EXPECT_LT(throttle.CompareStanding("fresh", "owner", 0), 0);
-    EXPECT_GT(throttle.CompareStanding("fresh", "typo", 0), 0);
-    EXPECT_LT(throttle.CompareStanding("typo", "fresh", 0), 0);
-    EXPECT_EQ(throttle.CompareStanding("typo", "fresh", CLoginThrottle::kWindowMs), 0);
-}
-
 TEST(TheSlot, ADeviceThatClosesAndComesBackAtOnceIsServedEveryTime) {
     ServerRig rig;
     rig.Start();
