@@ -24,7 +24,7 @@ BUILD="$ROOT/build"
 DIST="$ROOT/dist"
 # What the native server and its Debian package are built with.
 DEB_BUILD_PACKAGES=(cmake g++ make pkg-config libgtest-dev python3 dbus-daemon dpkg-dev
-                    libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libglib2.0-dev
+                    libx11-dev libx11-xcb-dev libxcb1-dev libxtst-dev libxrandr-dev libglib2.0-dev
                     libavahi-client-dev libavahi-glib-dev libwayland-dev libwayland-bin
                     libxkbcommon-dev libgdk-pixbuf-2.0-dev wayland-protocols)
 # libclang-rt-dev is the runtime of the release's default clang, whichever version that is.
@@ -175,6 +175,27 @@ new_password() {
     printf '%s' "$password"
 }
 
+# Whether a socket listens on the TCP port. Asked of the system rather than by connecting:
+# the server would take a connection for a device that left without the password.
+port_listens() {  # port
+    [ -n "$(ss -Hltn "sport = :$1" 2>/dev/null)" ]
+}
+
+# Says that the server listens once its port does, within a minute (the program may first
+# show a message box); until then, what it waits for. Nothing once the server has ended.
+announce_listening() {  # port, server's process id, rest of the line
+    local _
+    for _ in $(seq "${LISTEN_WAIT_TENTHS:-600}"); do
+        if port_listens "$1"; then
+            log "Tavrix Server listens on TCP port $1 $3"
+            return 0
+        fi
+        kill -0 "$2" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    log "Tavrix Server does not listen on TCP port $1 yet: a message box on the display may be waiting for an answer"
+}
+
 run_server() {
     setup
     build_windows
@@ -219,7 +240,8 @@ run_server() {
             sleep 0.2
         done
     fi
-    log "Tavrix Server listens on TCP port ${port:-12589} of this machine (settings: $home/TavrixConfig.txt); Ctrl+C ends it"
+    announce_listening "${port:-12589}" "$SERVER_PID" \
+        "of this machine (settings: $home/TavrixConfig.txt); Ctrl+C ends it"
     if [ -n "$first_password" ]; then
         log "the device's password is $first_password (shown this once; change it in the server dialog)"
     fi
@@ -603,6 +625,9 @@ run_benchmarks() {
     [ "$ran" -eq 1 ] || log "no benchmarks in tests/bench yet"
     return "$status"
 }
+
+# Sourced (by the tests), it only defines its functions.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 
 case "${1:-}" in
     run) run_server ;;

@@ -105,14 +105,17 @@ void CPointerInput::DragGrabbedWindowBy(float dx, float dy) {
     if (m_grabbedWindow == 0) return;
     ScreenRect screen;
     ScreenRect window;
-    if (!m_windows.GetScreenRect(&screen)) return;
+    if (!m_windows.GetVirtualScreenRect(&screen)) return;
     // A window closed since it was taken simply stops moving.
     if (!m_windows.GetWindowRect(m_grabbedWindow, &window)) return;
     const int stepX = TruncateToInt(dx);
     const int stepY = TruncateToInt(dy);
     const int left = window.left + stepX;
     const int top = window.top + stepY;
-    if (left < 0 || top < 0 || left > screen.right || top > screen.bottom - kDragBottomMargin) {
+    // The top-left corner stays on the monitors, above the margin at their bottom, so the
+    // window can't be lost off every one of them.
+    if (left < screen.left || top < screen.top || left > screen.right ||
+        top > screen.bottom - kDragBottomMargin) {
         return;
     }
     const ScreenPoint at = m_pointer.Position();

@@ -117,16 +117,14 @@ void CConnectionServer::AcceptConnection() {
     if (m_throttle.IsBlocked(address, m_services.clock.TickCount())) return;
     if (!m_connections.empty()) {
         // A device that has given the password keeps the server to itself.
-        if (!IsRestricted()) {
+        if (!IsRestricted() || !NewcomerTakesThePlace(address, m_services.clock.TickCount())) {
             connection->Send(kRefused, sizeof(kRefused) - 1);
             connection->Close();
             return;
         }
-        // One that hasn't can't hold the slot against the owner: the newcomer takes it.
         DropConnection(CurrentConnectionId());
         // Its leaving may have moved the server to a new port, or found that one taken.
-        if (!m_pListenSocket || m_throttle.IsBlocked(address, m_services.clock.TickCount()))
-            return;
+        if (!m_pListenSocket || m_throttle.IsBlocked(address, m_services.clock.TickCount())) return;
     }
     // Whatever an earlier device left half-sent, or a replay authenticated, must not run
     // under this device's rights.
@@ -135,11 +133,23 @@ void CConnectionServer::AcceptConnection() {
     m_refused = false;
     m_authenticated = false;
     m_connections.push_back(std::move(connection));
+    m_greetedAt = m_services.clock.TickCount();
     SendText("1000:" + m_config.serverName + ":" + (m_config.passwordEnabled ? "1" : "0") +
              ":1.0 PC\n");
     DeregisterService();
     WatchNewConnection(*m_connections.back());
     m_services.events.OnLinkChanged();
+}
+
+// One that hasn't given it can't hold the slot against the owner, nor can a stranger that
+// calls again the moment it is closed take it from the owner: being displaced counts as a
+// refusal and lowers the address's standing. Among equals the first has the time a device
+// needs to answer the hello, so two first calls don't knock each other out.
+bool CConnectionServer::NewcomerTakesThePlace(const std::string& newcomer, uint32_t now) const {
+    const std::string holder = m_connections.front()->PeerAddress();
+    if (newcomer == holder) return true;
+    const int standing = m_throttle.CompareStanding(newcomer, holder, now);
+    return standing > 0 || (standing == 0 && now - m_greetedAt >= kLoginGraceMs);
 }
 
 // A device that must give the password gets 20 s for it; one that needn't is watched by

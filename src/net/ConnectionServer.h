@@ -46,6 +46,9 @@ class CConnectionServer : public IDeviceLink {
 public:
     // A device that hasn't given the password by then is sent away.
     static constexpr uint32_t kPasswordTimeoutMs = 20000;
+    // The time a device has to answer the hello before a newcomer of its standing from
+    // another address may take its place.
+    static constexpr uint32_t kLoginGraceMs = 1000;
     // A refused device that keeps its end open is closed after this.
     static constexpr uint32_t kRefusedCloseMs = 2000;
     // Keep-alive probes for an accepted device that vanished without closing.
@@ -112,6 +115,7 @@ private:
     void AcceptPassword(CConnectionSocket& connection);
     void RefusePassword(CConnectionSocket& connection);
     void CancelConnectionTimers();
+    bool NewcomerTakesThePlace(const std::string& newcomer, uint32_t now) const;
     bool IsRestricted() const { return m_config.passwordEnabled && !m_authenticated; }
 
     ConnectionServerServices m_services;
@@ -126,6 +130,7 @@ private:
     ITimers::TimerId m_closeTimer = 0;
     int32_t m_listeningPort = -1;
     uint32_t m_nextConnectionId = 1;
+    uint32_t m_greetedAt = 0;
     std::unique_ptr<CListenSocket> m_pListenSocket;
     std::list<std::unique_ptr<CConnectionSocket>> m_connections;
     CLineFramer m_framer;

@@ -65,6 +65,23 @@ void CLoginThrottle::RecordAcceptance(const std::string& address) {
     if (m_known.size() > kMaxKnownAddresses) m_known.pop_back();
 }
 
+int CLoginThrottle::CompareStanding(const std::string& a, const std::string& b,
+                                    uint32_t now) const {
+    const bool knownA = IsKnown(a);
+    if (knownA != IsKnown(b)) return knownA ? 1 : -1;
+    const uint32_t refusalsA = RecentRefusals(a, now);
+    const uint32_t refusalsB = RecentRefusals(b, now);
+    return refusalsA == refusalsB ? 0 : (refusalsA < refusalsB ? 1 : -1);
+}
+
+uint32_t CLoginThrottle::RecentRefusals(const std::string& address, uint32_t now) const {
+    const auto it = m_records.find(address);
+    if (it == m_records.end() || Forgettable(it->second, now)) return 0;
+    const Record& record = it->second;
+    if (record.blockLength == 0 && Since(record.firstRefusal, now) >= kWindowMs) return 0;
+    return record.refusals;
+}
+
 bool CLoginThrottle::IsKnown(const std::string& address) const {
     return std::find(m_known.begin(), m_known.end(), address) != m_known.end();
 }

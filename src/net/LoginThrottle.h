@@ -12,6 +12,9 @@
 // recently gave the right password get in, so that guessing from many addresses gains
 // nothing and the owner's device still does. Times are the clock's wrapping millisecond
 // ticks.
+// Standing decides between a connection that hasn't given the password and a newcomer: an
+// address that recently gave the password stands above one that didn't, and among those
+// alike, one with fewer recent refusals above one with more.
 class CLoginThrottle {
 public:
     static constexpr uint32_t kMaxRefusals = 5;
@@ -28,6 +31,8 @@ public:
     void RecordAcceptance(const std::string& address);
     size_t Size() const { return m_records.size(); }
     bool BudgetSpent(uint32_t now) const;
+    // Above 0 when a stands above b, 0 when they stand alike.
+    int CompareStanding(const std::string& a, const std::string& b, uint32_t now) const;
 
 private:
     struct Record {
@@ -41,6 +46,7 @@ private:
     // Makes room for one more address; false when every record still matters.
     bool MakeRoom(uint32_t now);
     bool IsKnown(const std::string& address) const;
+    uint32_t RecentRefusals(const std::string& address, uint32_t now) const;
 
     std::map<std::string, Record> m_records;
     // The times of the last kBudget refusals, oldest first.

@@ -40,7 +40,9 @@ public:
     virtual bool IsEmbedded(WindowHandle window, bool* readable) = 0;
     // Whether the point lies on the window's minimize or close box.
     virtual bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) = 0;
-    virtual bool GetScreenRect(ScreenRect* rect) = 0;
+    // The rectangle around every monitor, in the coordinates windows are placed in; its
+    // left and top may be negative when a monitor lies left of or above the primary one.
+    virtual bool GetVirtualScreenRect(ScreenRect* rect) = 0;
     virtual bool GetWindowRect(WindowHandle window, ScreenRect* rect) = 0;
     virtual void MoveWindow(WindowHandle window, const ScreenRect& rect) = 0;
 

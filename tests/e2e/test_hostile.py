@@ -2,9 +2,11 @@
 an attacker. One password try per connection, throttling per address, idle limits, nothing
 sent before the password, a port held by another program, and a soak of many connections."""
 
+import contextlib
 import os
 import socket
 import subprocess
+import threading
 import time
 import unittest
 
@@ -131,12 +133,48 @@ class TheSlot(HostileTestCase):
             squatter = Device(server.port, source="127.0.0.66")
             self.addCleanup(squatter.close)
             self.assertEqual(squatter.read_line()[:5], b"1000:")
+            time.sleep(1.5)  # past the time a device has to answer the hello
             owner = self.connect(server)
             self.assertEqual(owner.read_line()[:5], b"1000:")
             squatter.expect_closed()
             owner.send(b"55:Phone:\n3000:secret\n")
             self.assertEqual(owner.read_exact(9), ACK + b"1500\n")
             owner.close()
+
+    def test_a_stranger_that_calls_again_the_moment_it_is_closed_never_keeps_the_owner_out(self):
+        server = self.start_server(password="secret")
+        stop, greeted, calls = threading.Event(), threading.Event(), []
+
+        def stranger():  # never a password; calls again as soon as it is closed
+            while not stop.is_set():
+                try:
+                    calls[:] = [Device(server.port, timeout=2, source="127.0.9.77")]
+                    if calls[0].read_line()[:5] == b"1000:":
+                        greeted.set()
+                        calls[0].expect_closed(timeout=30)
+                        continue
+                except (AssertionError, EOFError, OSError):
+                    pass
+                finally:
+                    if calls:
+                        calls[0].close()
+                stop.wait(0.02)  # turned away or blocked: no need to flood the server
+
+        def stop_stranger():
+            stop.set()
+            with contextlib.suppress(IndexError, OSError):
+                calls[0].sock.shutdown(socket.SHUT_RDWR)
+            thread.join(35)
+        thread = threading.Thread(target=stranger, daemon=True)
+        thread.start()
+        self.addCleanup(stop_stranger)
+        self.assertTrue(greeted.wait(10))
+        time.sleep(1.5)  # it holds the place past the time a device has to answer the hello
+        logins = []
+        for _ in range(15):
+            logins.append(self.logged_in(server))
+            time.sleep(1)
+        self.assertEqual(logins.count(True), 15, logins)
 
     def test_a_device_that_leaves_and_comes_back_at_once_is_served_every_time(self):
         server = self.start_server(password="secret")

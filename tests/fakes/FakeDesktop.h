@@ -15,7 +15,7 @@
 // calls the pointer from its own thread, so all of this part is locked.
 class FakeDesktop : public FakeWindowSystem, public IPointerDevice {
 public:
-    explicit FakeDesktop(int width = 1024, int height = 768) : m_width(width), m_height(height) {}
+    explicit FakeDesktop(int width = 1024, int height = 768) : m_screen{0, 0, width, height} {}
 
     // --- set-up -------------------------------------------------------------------------
     // Later windows lie above earlier ones. An embedded window is a part of its parent.
@@ -30,6 +30,11 @@ public:
     void SetBoxes(WindowHandle handle, ScreenRect boxes) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_places[handle].boxes = boxes;
+    }
+    // Monitors around the primary one, whose top-left corner stays at 0,0.
+    void SetVirtualScreen(ScreenRect rect) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_screen = rect;
     }
     // Its style can't be read, as for a window that is going.
     void MakeUnreadable(WindowHandle handle) {
@@ -148,9 +153,9 @@ public:
         const auto it = m_places.find(window);
         return it != m_places.end() && Contains(it->second.boxes, point);
     }
-    bool GetScreenRect(ScreenRect* rect) override {
+    bool GetVirtualScreenRect(ScreenRect* rect) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        *rect = ScreenRect{0, 0, m_width, m_height};
+        *rect = m_screen;
         return true;
     }
     bool GetWindowRect(WindowHandle window, ScreenRect* rect) override {
@@ -198,14 +203,13 @@ private:
         return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
     }
     ScreenPoint Clamp(ScreenPoint p) const {
-        p.x = p.x < 0 ? 0 : (p.x >= m_width ? m_width - 1 : p.x);
-        p.y = p.y < 0 ? 0 : (p.y >= m_height ? m_height - 1 : p.y);
+        p.x = std::clamp(p.x, m_screen.left, m_screen.right - 1);
+        p.y = std::clamp(p.y, m_screen.top, m_screen.bottom - 1);
         return p;
     }
 
     mutable std::mutex m_mutex;
-    const int m_width;
-    const int m_height;
+    ScreenRect m_screen;
     ScreenPoint m_cursor;
     std::map<WindowHandle, Place> m_places;
     std::vector<WindowHandle> m_zOrder;

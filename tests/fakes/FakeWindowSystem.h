@@ -60,7 +60,7 @@ public:
         return false;
     }
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
-    bool GetScreenRect(ScreenRect*) override { return false; }
+    bool GetVirtualScreenRect(ScreenRect*) override { return false; }
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }
     void MoveWindow(WindowHandle, const ScreenRect&) override {}
 

@@ -211,6 +211,7 @@ TEST(TheSlot, ANewcomerReplacesAConnectionWithoutThePasswordWhichCountsAsARefusa
     rig.Start();
     for (uint32_t i = 0; i < CLoginThrottle::kMaxRefusals; ++i) {
         auto squatter = rig.sockets.Connect("10.0.0.66");
+        rig.clock.now += CConnectionServer::kLoginGraceMs;
         auto owner = rig.sockets.Connect("10.0.0.2");
         EXPECT_TRUE(squatter->destroyed) << i;
         ServerRig::Send(*owner, "3000:pw\n");
@@ -227,6 +228,28 @@ TEST(TheSlot, ANewcomerReplacesAConnectionWithoutThePasswordWhichCountsAsARefusa
     rig.timers.Advance(CConnectionServer::kPasswordTimeoutMs);
     EXPECT_TRUE(silent->destroyed);
     EXPECT_EQ(rig.server.IsConnected(), false);
+}
+
+// A stranger that calls again the moment it is closed can't knock the owner out between the
+// hello and the password, even before the owner's address is known; nor can two first calls
+// knock each other out.
+TEST(TheSlot, AStrangerThatComesBackAtOnceIsTurnedAwayWhileTheOwnerGivesThePassword) {
+    ServerRig rig;
+    rig.Start();
+    for (int i = 0; i < 3; ++i) {
+        auto stranger = rig.sockets.Connect("10.0.0.66");
+        rig.clock.now += CConnectionServer::kLoginGraceMs;
+        auto owner = rig.sockets.Connect("10.0.0.2");
+        EXPECT_TRUE(stranger->destroyed) << i;
+        stranger = rig.sockets.Connect("10.0.0.66");
+        EXPECT_EQ(stranger->sends, std::vector<std::string>{"2000\n"}) << i;
+        ServerRig::Send(*owner, "3000:pw\n");
+        EXPECT_EQ(owner->sends.back(), "1500\n") << i;
+        ServerRig::Leave(*owner);
+    }
+    auto first = rig.sockets.Connect("10.0.0.3");
+    EXPECT_EQ(rig.sockets.Connect("10.0.0.77")->sends, std::vector<std::string>{"2000\n"});
+    EXPECT_FALSE(first->destroyed);
 }
 
 TEST(TheSlot, ADeviceThatClosesAndComesBackAtOnceIsServedEveryTime) {

@@ -33,6 +33,18 @@ struct Pointer {
         desktop.AddWindow(kEditorButton, {450, 350, 550, 400}, true, kEditor);
     }
 
+    // Takes the window at the top left of the primary monitor and drags it once; whether it
+    // moved.
+    bool Drags(float dx, float dy) {
+        if (input.GrabbedWindow() == 0) {
+            desktop.PlaceCursor(10, 10);
+            input.GrabWindowUnderCursor();
+        }
+        desktop.ClearCalls();
+        input.DragGrabbedWindowBy(dx, dy);
+        return desktop.CallsTo("MoveWindow").size() == 1;
+    }
+
     FakeDesktop desktop;
     FakeMainWindow window{kServerWindow};
     FakeGlideClock clock;
@@ -173,26 +185,32 @@ TEST(PointerDrag, NothingUnderThePointerTakesTheServerWindow) {
 TEST(PointerDrag, TopLeftCornerMustStayInsideTheDesktop) {
     Pointer p;
     p.desktop.AddWindow(0xB00, {0, 0, 50, 50});
-    p.desktop.PlaceCursor(10, 10);
-    p.input.GrabWindowUnderCursor();
+    EXPECT_FALSE(p.Drags(-1, 0));
     ASSERT_EQ(p.input.GrabbedWindow(), 0xB00u);
-    auto moves = [&](float dx, float dy) {
-        p.desktop.ClearCalls();
-        p.input.DragGrabbedWindowBy(dx, dy);
-        return p.desktop.CallsTo("MoveWindow").size() == 1;
-    };
-    EXPECT_FALSE(moves(-1, 0));
-    EXPECT_FALSE(moves(0, -1));
+    EXPECT_FALSE(p.Drags(0, -1));
     EXPECT_TRUE(p.desktop.CallsTo("MoveTo").empty());  // a dropped drag moves nothing
-    EXPECT_TRUE(moves(1024, 728));                     // right edge, bottom minus 40
+    EXPECT_TRUE(p.Drags(1024, 728));                   // right edge, bottom minus 40
     EXPECT_EQ(p.desktop.RectOf(0xB00).left, 1024);
-    EXPECT_FALSE(moves(1, 0));
-    EXPECT_FALSE(moves(0, 1));
-    EXPECT_FALSE(moves(kNaN, 1e30f));
-    EXPECT_FALSE(moves(-kInf, kNaN));
-    EXPECT_TRUE(moves(-1024.9f, -728.9f));
+    EXPECT_FALSE(p.Drags(1, 0));
+    EXPECT_FALSE(p.Drags(0, 1));
+    EXPECT_FALSE(p.Drags(kNaN, 1e30f));
+    EXPECT_FALSE(p.Drags(-kInf, kNaN));
+    EXPECT_TRUE(p.Drags(-1024.9f, -728.9f));
     EXPECT_EQ(p.desktop.RectOf(0xB00).left, 0);
     EXPECT_EQ(p.desktop.RectOf(0xB00).bottom, 50);
+}
+
+// A monitor left of and above the primary one, and one below it to the right.
+TEST(PointerDrag, TheCornerMayGoOnEveryMonitorButNotOffThemAll) {
+    Pointer p;
+    p.desktop.SetVirtualScreen({-1280, -200, 2048, 1536});
+    p.desktop.AddWindow(0xB00, {-10, 0, 40, 50});  // partly off the primary's left edge
+    EXPECT_TRUE(p.Drags(-1270, -200));             // to the top-left corner of every monitor
+    EXPECT_FALSE(p.Drags(-1, 0));
+    EXPECT_FALSE(p.Drags(0, -1));
+    EXPECT_TRUE(p.Drags(3328, 1696));  // right edge, bottom minus 40
+    EXPECT_FALSE(p.Drags(1, 0));
+    EXPECT_FALSE(p.Drags(0, 1));
 }
 
 TEST(PointerDrag, ClosedWindowStopsMovingSilently) {

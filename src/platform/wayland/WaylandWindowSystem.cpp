@@ -143,7 +143,7 @@ bool CWaylandWindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
     return false;
 }
 
-bool CWaylandWindowSystem::GetScreenRect(ScreenRect* rect) {
+bool CWaylandWindowSystem::GetVirtualScreenRect(ScreenRect* rect) {
     *rect = m_session.Extent();
     return rect->right > rect->left && rect->bottom > rect->top;
 }

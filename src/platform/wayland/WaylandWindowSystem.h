@@ -26,7 +26,7 @@ public:
     WindowHandle WindowAt(ScreenPoint) override { return 0; }
     bool IsEmbedded(WindowHandle window, bool* readable) override;
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
-    bool GetScreenRect(ScreenRect* rect) override;
+    bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }
     void MoveWindow(WindowHandle, const ScreenRect&) override {}
     // The most recently activated first, then the newest.

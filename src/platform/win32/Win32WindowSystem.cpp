@@ -76,8 +76,15 @@ bool Win32WindowSystem::IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint po
     return hit == HTMINBUTTON || hit == HTCLOSE;
 }
 
-bool Win32WindowSystem::GetScreenRect(ScreenRect* rect) {
-    return GetWindowRect(FromHwnd(GetDesktopWindow()), rect);
+// The desktop window's rectangle is the primary monitor alone.
+bool Win32WindowSystem::GetVirtualScreenRect(ScreenRect* rect) {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    if (width <= 0 || height <= 0) return false;
+    *rect = ScreenRect{left, top, left + width, top + height};
+    return true;
 }
 
 bool Win32WindowSystem::GetWindowRect(WindowHandle window, ScreenRect* rect) {

@@ -8,7 +8,7 @@ public:
     WindowHandle WindowAt(ScreenPoint point) override;
     bool IsEmbedded(WindowHandle window, bool* readable) override;
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
-    bool GetScreenRect(ScreenRect* rect) override;
+    bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle window, ScreenRect* rect) override;
     void MoveWindow(WindowHandle window, const ScreenRect& rect) override;
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;

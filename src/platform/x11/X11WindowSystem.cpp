@@ -4,6 +4,7 @@
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -427,8 +429,36 @@ bool X11WindowSystem::IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) {
     return false;
 }
 
-bool X11WindowSystem::GetScreenRect(ScreenRect* rect) {
+// Monitors came with RandR 1.5.
+bool X11WindowSystem::MonitorsUnion(ScreenRect* rect) {
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XRRQueryExtension(m_display.get(), &eventBase, &errorBase) ||
+        !XRRQueryVersion(m_display.get(), &major, &minor) || major * 100 + minor < 105) {
+        return false;
+    }
+    int count = 0;
+    const std::unique_ptr<XRRMonitorInfo, decltype(&XRRFreeMonitors)> monitors(
+        XRRGetMonitors(m_display.get(), m_display.Root(), True, &count), XRRFreeMonitors);
+    if (!monitors || count <= 0) return false;
+    ScreenRect all{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int i = 0; i < count; ++i) {
+        const XRRMonitorInfo& monitor = monitors.get()[i];
+        all.left = std::min(all.left, monitor.x);
+        all.top = std::min(all.top, monitor.y);
+        all.right = std::max(all.right, monitor.x + monitor.width);
+        all.bottom = std::max(all.bottom, monitor.y + monitor.height);
+    }
+    if (all.right <= all.left || all.bottom <= all.top) return false;
+    *rect = all;
+    return true;
+}
+
+bool X11WindowSystem::GetVirtualScreenRect(ScreenRect* rect) {
     if (!m_display) return false;
+    if (MonitorsUnion(rect)) return true;
     const int screen = DefaultScreen(m_display.get());
     *rect = ScreenRect{0, 0, DisplayWidth(m_display.get(), screen),
                        DisplayHeight(m_display.get(), screen)};

@@ -19,7 +19,8 @@ public:
     bool IsEmbedded(WindowHandle window, bool* readable) override;
     // The server has no window with boxes of its own.
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
-    bool GetScreenRect(ScreenRect* rect) override;
+    // The union of the active RandR monitors; the root window where RandR has none.
+    bool GetVirtualScreenRect(ScreenRect* rect) override;
     // The frame's rectangle: the client's with the frame extents around it.
     bool GetWindowRect(WindowHandle window, ScreenRect* rect) override;
     void MoveWindow(WindowHandle window, const ScreenRect& rect) override;
@@ -55,6 +56,9 @@ public:
 
 private:
     enum AtomName : size_t;
+
+    // The rectangle around the active monitors; false where RandR can't tell them.
+    bool MonitorsUnion(ScreenRect* rect);
 
     // X's ids of windows and atoms.
     using XId = unsigned long;
