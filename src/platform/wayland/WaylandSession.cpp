@@ -1,5 +1,6 @@
 #include "platform/wayland/WaylandSession.h"
 
+#include <dlfcn.h>
 #include <glib-unix.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -30,6 +31,18 @@ constexpr int kFlushWaitMs = 100;
 constexpr int kFlushWaits = 50;
 // A keymap larger than this is not a keyboard layout.
 constexpr uint32_t kMaxKeymapBytes = 4u << 20;
+// What libwayland queues for a compositor that doesn't read, at the most: its size before
+// 1.23, which queues without bound unless told.
+constexpr size_t kMaxQueuedBytes = 4096;
+
+// libwayland 1.23 and later can bound the connection's buffers; older ones have them bounded.
+// Looked up where the program runs, which may have a newer libwayland than it was built with.
+void BoundConnectionBuffers(wl_display* display) {
+    using SetMaxBufferSize = void (*)(wl_display*, size_t);
+    const auto set =
+        reinterpret_cast<SetMaxBufferSize>(dlsym(RTLD_DEFAULT, "wl_display_set_max_buffer_size"));
+    if (set) set(display, kMaxQueuedBytes);
+}
 
 template <typename T>
 T* Bind(wl_registry* registry, uint32_t name, const wl_interface* interface, uint32_t offered,
@@ -148,6 +161,7 @@ const wl_keyboard_listener kKeyboardListener = {
 CWaylandSession::CWaylandSession() {
     m_display = wl_display_connect(nullptr);
     if (!m_display) return;
+    BoundConnectionBuffers(m_display);
     m_registry = wl_display_get_registry(m_display);
     static const wl_registry_listener listener = {OnGlobal, OnGlobalRemove};
     wl_registry_add_listener(m_registry, &listener, this);
