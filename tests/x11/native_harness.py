@@ -224,7 +224,8 @@ class ZenityDialogs:
     def choose(self, title, path, ms=10000):
         """Pastes the path into the location field and confirms; a folder is opened. Typed
         key by key, GTK 4's chooser appends its completion of an earlier prefix to the text
-        typed since."""
+        typed since; after a paste, the completion it selects (notes to notes.remote) goes
+        with Delete."""
         self._focus(title, ms)
         path = path.replace("\\", "/")
         clipboard = subprocess.Popen(["xclip", "-quiet", "-selection", "clipboard", "-i"],
@@ -241,6 +242,7 @@ class ZenityDialogs:
             self.session.xdotool("key", "ctrl+a")
             self.session.xdotool("key", "ctrl+v")
             time.sleep(0.5)
+            self.session.xdotool("key", "Delete")
             self.session.xdotool("key", "Return")
         finally:
             stop_process(clipboard)
