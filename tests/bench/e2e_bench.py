@@ -511,8 +511,11 @@ def main(argv=None):
     if args.native and not native:
         parser.error("the native server, the probe or a floor program is not built")
     if args.sway:
-        report("Native on sway (headless, wlroots route) against native on Xvfb", counts,
-               SwayBench, sway_machine)
+        try:
+            report("Native on sway (headless, wlroots route) against native on Xvfb", counts,
+                   SwayBench, sway_machine)
+        except sway_harness.NoSharedMemory as error:
+            print(f"sway skipped: {error}")
         return 0
     if not args.native:
         use_build(args.build)

@@ -40,6 +40,10 @@ def probe_program():
         ROOT, "build", "linux", "tests", "wayland", "tavrix-wayland-probe")
 
 
+class NoSharedMemory(RuntimeError):
+    """This machine can't run a compositor at all, whatever the server does."""
+
+
 class SwaySession:
     """One sway for the whole run, its clients' environment in env (no X display)."""
 
@@ -62,6 +66,12 @@ class SwaySession:
     def __init__(self):
         if not shutil.which("sway") or not shutil.which("swaymsg"):
             raise RuntimeError("sway is not installed")
+        # wlroots shares the output's buffers through /dev/shm, a tmpfs open to every user on
+        # any desktop; a bare chroot's is a root-only folder, where no output ever shows.
+        shm = os.stat("/dev/shm") if os.path.isdir("/dev/shm") else None
+        if shm is None or (os.getuid() == 0 and not shm.st_mode & 0o002) or \
+                not os.access("/dev/shm", os.W_OK):
+            raise NoSharedMemory("/dev/shm is not writable for sway's user: mount a tmpfs there")
         self.root = tempfile.mkdtemp(prefix="tavrix-sway-")
         os.chmod(self.root, 0o755)
         self.runtime = os.path.join(self.root, "runtime")
