@@ -101,7 +101,9 @@ class Artifacts(unittest.TestCase):
                 # The first path is the installer's own.
                 files = re.findall(r"^Path = (.+)$", listing.stdout.decode(), re.M)[1:]
                 print(f"\n{os.path.basename(setup)}: {', '.join(files)}")
-                for name in ("TavrixServer.exe", "README.txt", "LICENSE.txt", "uninstall.exe"):
+                # The uninstaller is written at install time: whether 7z lists it depends on
+                # its version (7-Zip 24 doesn't); the installs below find it in place.
+                for name in ("TavrixServer.exe", "README.txt", "LICENSE.txt"):
                     self.assertTrue(any(path.endswith(name) for path in files), files)
                 packed = seven_zip("e", "-so", setup, "TavrixServer.exe", "-r")
                 self.assertEqual(packed.returncode, 0, packed.stderr)
