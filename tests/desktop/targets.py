@@ -5,6 +5,7 @@ Each behaviour module names its test classes once; suite_for makes one copy of e
 target, with the target in the test's name. Adding a desktop means adding a target here."""
 
 import os
+import subprocess
 import sys
 import unittest
 
@@ -12,7 +13,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 for folder in ("e2e", "x11", "wayland"):
     sys.path.insert(0, os.path.join(HERE, "..", folder))
 
-from harness import Device, free_port, settings_text, wait_until  # noqa: E402
+from harness import Device, free_port, settings_text, stop_process, wait_until  # noqa: E402
 
 # Linux input codes and X button numbers of the buttons, and the names used here.
 LINUX_BUTTONS = {272: "left", 273: "right", 274: "middle", 275: "side", 276: "extra"}
@@ -91,8 +92,10 @@ class WineTarget(Target):
 
     def __init__(self):
         from harness import Probe, WineSession
+        from test_windows import WindowsProbe
         self.session = WineSession.get()
         self.probe = Probe(self.session)
+        self.windows_probe = WindowsProbe(self.session)
 
     def server(self, settings, port, env):
         from harness import ServerProcess
@@ -109,6 +112,35 @@ class WineTarget(Target):
         window = WatchWindow(self.session, self.probe.exe, title, x, y, 300, 200)
         test.addCleanup(window.stop)
         return WineWatch(self, window)
+
+    def open_window(self, test, title, x=200, y=150):
+        from input_support import WatchWindow
+        window = WatchWindow(self.session, self.probe.exe, title, x, y, 300, 200)
+        test.addCleanup(window.stop)
+        return window
+
+    def focused_title(self):
+        return self.windows_probe.foreground_title()
+
+    def minimize(self, window):
+        self.windows_probe.run("minimize", "title:" + window.title)
+
+    def minimized(self, window):
+        return self.windows_probe.state("title:" + window.title)[1]
+
+    def gone(self, window):
+        return window.process.poll() is not None
+
+    def icon_window(self, test):
+        """The title of a window whose program has an icon: Wine's notepad."""
+        from test_windows import NOTEPAD, Program
+        notepad = Program(self.session, self.windows_probe, "notepad.exe", NOTEPAD)
+        test.addCleanup(notepad.stop)
+        return notepad.title()
+
+    def crowd(self, test, count):
+        return start_crowd(test, [self.session.wine, self.windows_probe.exe, "crowd",
+                                  str(count), "120"], self.session.env)
 
     def typing_window(self, test):
         from input_support import Notepad
@@ -187,6 +219,29 @@ class X11Target(Target):
     def watch(self, test, title, x=500, y=300):
         return X11Watch(self, self.window(test, title, x, y))
 
+    open_window = window
+
+    def focused_title(self):
+        return self.probe.state(self.probe.active())["name"]
+
+    def minimize(self, window):
+        self.probe.iconify(window.id)
+
+    def minimized(self, window):
+        state = self.probe.state(window.id)
+        return state["wmstate"] == "3" or state["hidden"] == "1"
+
+    def gone(self, window):
+        return window.process.poll() is not None
+
+    def icon_window(self, test):
+        self.window(test, "Timed Icon", options=["--icon", "1"])
+        return "Timed Icon"
+
+    def crowd(self, test, count):
+        from native_harness import probe_program
+        return start_crowd(test, [probe_program(), "crowd", str(count)], self.session.env)
+
     def typing_window(self, test):
         window = self.window(test, "Typing Target")
         self.probe.activate(window.id)
@@ -248,6 +303,7 @@ class SwayTarget(Target):
         "window drag": "Wayland lets no client move another's window",
         "keymap": "the server's virtual keyboard has a keymap of its own",
         "text editing": "the probe window logs the keys it gets; it has no caret",
+        "minimize": "sway has no minimized windows",
     }
 
     def __init__(self):
@@ -281,6 +337,24 @@ class SwayTarget(Target):
 
     def watch(self, test, title, x=500, y=300):
         return SwayWatch(test.route_window, (x + 100, y + 80))
+
+    def open_window(self, test, title, x=0, y=0):
+        return self.window(test, title)
+
+    def focused_title(self):
+        return self.session.focused()
+
+    def gone(self, window):
+        return window.process.poll() is not None
+
+    def icon_window(self, test):
+        self.session.install_application("org.tavrix.Painted", 32, (0, 0, 255))
+        self.window(test, "Painted", "org.tavrix.Painted")
+        return "Painted"
+
+    def crowd(self, test, count):
+        from sway_harness import probe_program
+        return start_crowd(test, [probe_program(), "crowd", str(count)], self.session.env)
 
     def typing_window(self, test):
         return SwayTyped(test.route_window)
@@ -332,6 +406,17 @@ class SwayTyped(Observed):
         return [("down" if state == "1" else "up", name) for name, state, _ in self._keys()]
 
 
+def start_crowd(test, command, env):
+    """A program with count windows, "Crowd 1" and on, once it says they are open. The
+    Wayland probe stays until its standard input closes."""
+    crowd = subprocess.Popen(command, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+    test.addCleanup(crowd.stdout.close)
+    test.addCleanup(crowd.stdin.close)
+    test.addCleanup(stop_process, crowd)
+    test.assertEqual(crowd.stdout.readline().strip(), b"ready")
+
+
 TARGETS = {target.name: target for target in (WineTarget, X11Target, SwayTarget)}
 
 
@@ -367,7 +452,7 @@ class DesktopTestCase(unittest.TestCase):
             self.device.expect_ack()
 
 
-def suite_for(name, modules=("input_behaviours",)):
+def suite_for(name, modules=("input_behaviours", "window_behaviours")):
     """A load_tests that runs every behaviour class of the modules on the named target."""
     def load_tests(loader, tests, pattern):
         target = TARGETS[name]

@@ -1,15 +1,19 @@
-"""The list of open applications, their icons, and switching to, starting and closing them,
-with real programs under Wine: Wine's notepad.exe and winemine.exe, checked from outside
-through the windows probe and an independent BMP reader."""
+"""What the Windows program's window list does with real programs under Wine (Wine's
+notepad.exe and winemine.exe): their icons, checked through the windows probe and an
+independent BMP reader, starting another instance by path, and the poll. What every desktop
+shares is in tests/desktop."""
 
+import os
 import subprocess
 import sys
-import time
 import unittest
 
 from bmp_reader import read_bmp
-from harness import Device, Probe, ServerProcess, WineSession, built_program, free_port, \
-    settings_text, stop_process, wait_until
+from harness import Device, HERE, Probe, ServerProcess, WineSession, built_program, \
+    free_port, settings_text, stop_process, wait_until
+
+sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from window_behaviours import WindowBehaviour  # noqa: E402
 
 NOTEPAD = "class:Notepad"
 WINEMINE = "title:WineMine"
@@ -74,7 +78,7 @@ class Program:
         stop_process(self.process)
 
 
-class WindowsTestCase(unittest.TestCase):
+class WindowsTestCase(WindowBehaviour, unittest.TestCase):
     """A server without a password, one device, notepad and winemine open."""
 
     @classmethod
@@ -109,21 +113,6 @@ class WindowsTestCase(unittest.TestCase):
         self.addCleanup(stop_process, crowd)
         self.assertEqual(crowd.stdout.readline().strip(), b"ready")
 
-    def command(self, line):
-        self.device.send(line.encode("ascii") + b"\n")
-        self.device.expect_ack()
-
-    def read_list(self, timeout=5.0):
-        """(foreground index, keys) of the next window list."""
-        line = self.device.read_line(timeout=timeout).decode("ascii")
-        self.assertTrue(line.startswith("124:") and line.endswith("\n"), line)
-        fields = line[:-1].split(":")
-        return int(fields[1]), fields[2:]
-
-    def window_list(self):
-        self.command("656")
-        return self.read_list()
-
     def icon(self, key, timeout=5.0):
         """(path, BMP bytes) of the answer to 438."""
         self.command("438:" + key)
@@ -134,18 +123,6 @@ class WindowsTestCase(unittest.TestCase):
 
 
 class ListAndIcons(WindowsTestCase):
-    def test_the_list_names_the_programs_in_key_order_with_the_foreground_index(self):
-        self.assertTrue(wait_until(lambda: self.session.run_windows(
-            self.input_probe.exe, "activate", "Notepad")[1].strip() == "foreground", 10,
-            interval=0.3))
-        index, keys = self.window_list()
-        self.assertIn(key_of(self.notepad.title()), keys)
-        self.assertIn(key_of("WineMine"), keys)
-        self.assertEqual(keys, sorted(keys, key=lambda k: k.encode()))
-        self.assertEqual(len(set(keys)), len(keys))
-        self.assertEqual(keys[index], key_of(self.probe.foreground_title()))
-        self.assertEqual(keys[index], key_of(self.notepad.title()))
-
     def test_icons_come_as_bmp_files_with_the_programs_path(self):
         self.window_list()
         for title, program in ((self.notepad.title(), "notepad.exe"),
@@ -168,23 +145,7 @@ class ListAndIcons(WindowsTestCase):
         self.device.expect_silence(1.0)
 
 
-class ActivateLaunchClose(WindowsTestCase):
-    def test_activation_restores_a_minimised_window_and_the_next_list_names_it(self):
-        self.window_list()
-        self.probe.run("minimize", NOTEPAD)
-        self.assertTrue(wait_until(lambda: self.probe.state(NOTEPAD)[1], 5))
-        sent = time.monotonic()
-        self.command("127:" + key_of(self.notepad.title()))
-        index, keys = self.read_list(timeout=3)
-        delay = time.monotonic() - sent
-        self.assertGreaterEqual(delay, 0.08)
-        self.assertLess(delay, 2.0)
-        self.assertEqual(keys[index], key_of(self.notepad.title()))
-        state = wait_until(lambda: (lambda s: s if not s[1] and s[2] else None)(
-            self.probe.state(NOTEPAD)), 5, interval=0.2)
-        self.assertTrue(state, f"notepad stays {self.probe.state(NOTEPAD)}")
-        self.device.expect_silence(0.5)  # a true result ends the sequence
-
+class Launch(WindowsTestCase):
     def test_the_path_from_an_icon_message_starts_another_instance(self):
         self.window_list()
         encoded_path, _ = self.icon(key_of(self.notepad.title()))
@@ -211,25 +172,6 @@ class ActivateLaunchClose(WindowsTestCase):
             if not wait_until(lambda: self.probe.count("Notepad") <= keep, 5, interval=0.2):
                 break
 
-    def test_close_removes_the_window_from_a_later_list(self):
-        _, keys = self.window_list()
-        self.assertIn(key_of("WineMine"), keys)
-        self.command("129:" + key_of("WineMine"))
-        self.assertTrue(wait_until(lambda: self.probe.state(WINEMINE) is None, 10,
-                                   interval=0.2))
-        first = self.read_list(timeout=3)
-        if key_of("WineMine") in first[1]:
-            first = self.read_list(timeout=5)  # the retry 3000 ms later
-        self.assertNotIn(key_of("WineMine"), first[1])
-        self.assertNotIn(key_of("WineMine"), self.window_list()[1])
-
-    def test_an_unknown_key_closes_nothing(self):
-        self.window_list()
-        self.command("129:" + key_of("No Such Window"))
-        self.device.expect_silence(0.5)
-        self.assertIsNotNone(self.probe.state(WINEMINE))
-
-
 class Polling(WindowsTestCase):
     def test_the_poll_sends_a_list_only_when_the_number_of_windows_changed(self):
         self.window_list()
@@ -240,23 +182,6 @@ class Polling(WindowsTestCase):
         self.device.expect_silence(16)
 
 
-class Performance(WindowsTestCase):
-    def test_two_hundred_windows_list_and_icon_round_trips(self):
-        self.open_crowd(200)
-        self.window_list()  # the first enumeration of the crowd
-        started = time.monotonic()
-        _, keys = self.window_list()
-        list_seconds = time.monotonic() - started
-        self.assertGreaterEqual(len(keys), 202)
-        started = time.monotonic()
-        _, data = self.icon(key_of(self.notepad.title()))
-        icon_seconds = time.monotonic() - started
-        read_bmp(data)
-        report = (f"200 windows: 656 round trip {list_seconds * 1000:.1f} ms for {len(keys)} "
-                  f"keys; 438 round trip {icon_seconds * 1000:.1f} ms for {len(data)} bytes")
-        print("\n" + report, file=sys.stderr)
-        self.assertLess(list_seconds, 2.0)
-        self.assertLess(icon_seconds, 2.0)
 
 
 if __name__ == "__main__":

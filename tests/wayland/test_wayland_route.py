@@ -5,11 +5,11 @@ the window list as sway's own tree tells it. What every desktop shares is in tes
 import os
 import signal
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
 from targets import DesktopTestCase, SwayTarget, SwayTyped, wait_until  # noqa: E402
+from window_behaviours import WindowBehaviour  # noqa: E402
 from probe_client import key_of, text_of  # noqa: E402
 
 
@@ -79,6 +79,7 @@ class Pointer(RouteTestCase):
                                                        30), self.server.stderr_lines())
         self.assertTrue(wait_until(lambda: self.server.process.poll() is not None, 10))
 
+
 class GermanLayout(RouteTestCase):
     # A seat without a keyboard of its own: the layout comes from XKB's defaults.
     server_env = {"XKB_DEFAULT_LAYOUT": "de"}
@@ -94,40 +95,7 @@ class GermanLayout(RouteTestCase):
                                            "ISO_Level3_Shift", "at", "adiaeresis", "permille"])
 
 
-class Windows(RouteTestCase):
-    def window_list(self):
-        self.send("656")
-        line = self.device.read_line(timeout=5).decode("ascii")
-        self.assertTrue(line.startswith("124:"), line)
-        fields = line.rstrip("\n").split(":")
-        return int(fields[1]), fields[2:]
-
-    def test_the_list_and_the_foreground_are_sways(self):
-        self.window("Caf\u00e9 \u00e0 10 \u20ac")
-        self.window("Twin")
-        self.window("Twin")
-        index, keys = self.window_list()
-        expected = sorted((key_of(w["name"]) for w in self.session.windows()
-                           if w["name"] != "Twin"), key=lambda k: k.encode())
-        expected = sorted(expected + [key_of("Twin"), key_of("Twin (2)")],
-                          key=lambda k: k.encode())
-        self.assertEqual(keys, expected)
-        self.assertEqual(text_of(keys[index]), self.session.focused())
-
-    def test_activate_switches_and_close_asks_the_window(self):
-        other = self.window("Other Window")
-        self.window_list()
-        self.send("127:" + key_of("Route Target"))
-        self.assertTrue(wait_until(lambda: self.session.focused() == "Route Target", 5),
-                        self.session.windows())
-        index, keys = self.window_list()
-        self.assertEqual(text_of(keys[index]), "Route Target")
-        self.send("129:" + key_of("Other Window"))
-        self.assertIsNotNone(other.wait_line(lambda line: line == "close", 5))
-        self.assertTrue(wait_until(lambda: other.process.poll() is not None, 5))
-        self.assertTrue(wait_until(
-            lambda: "Other Window" not in [w["name"] for w in self.session.windows()], 5))
-
+class Windows(WindowBehaviour, RouteTestCase):
     def test_the_icon_comes_from_the_applications_desktop_file(self):
         self.session.install_application("org.tavrix.Painted", 32, (0, 0, 255))
         self.window("Painted", "org.tavrix.Painted")

@@ -1,20 +1,22 @@
-"""The list of open applications, their icons, and switching to, starting and closing them,
-on a real window manager: probe windows with known titles, types and icons, checked against
-openbox's own client list and through an independent BMP reader."""
+"""What the native server's window list does on X11 alone: the window manager's own list
+without docks, skipped windows and transients, the windows' own icons, a window that can't
+be asked to close, launching programs and documents, and the test window. What every desktop
+shares is in tests/desktop."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
 from native_harness import HERE, Device, NativeServer, X11Session, free_port, probe_program, \
-    settings_text, stop_process, wait_until
+    settings_text, wait_until
 from probe_client import Probe, ProbeWindow, key_of, text_of
 
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 from bmp_reader import read_bmp  # noqa: E402
+from window_behaviours import WindowBehaviour  # noqa: E402
 
 # The probe's icon, as (blue, green, red): a green top row, red left and blue right halves,
 # and a transparent bottom row.
@@ -22,7 +24,7 @@ GREEN, RED, BLUE, CLEAR = (0, 255, 0), (0, 0, 255), (255, 0, 0), (0, 0, 0)
 TEST_WINDOW = "TestWnd - Server"
 
 
-class WindowsTestCase(unittest.TestCase):
+class WindowsTestCase(WindowBehaviour, unittest.TestCase):
     """A server without a password and one connected device per test."""
 
     @classmethod
@@ -52,21 +54,6 @@ class WindowsTestCase(unittest.TestCase):
         self.probe.activate(window_id)
         self.assertTrue(wait_until(lambda: self.probe.active() == window_id, 5),
                         f"window {window_id} did not become active")
-
-    def command(self, line):
-        self.device.send(line.encode("ascii") + b"\n")
-        self.device.expect_ack()
-
-    def read_list(self, timeout=5.0):
-        """(foreground index, keys) of the next window list."""
-        line = self.device.read_line(timeout=timeout).decode("ascii")
-        self.assertTrue(line.startswith("124:") and line.endswith("\n"), line)
-        fields = line[:-1].split(":")
-        return int(fields[1]), fields[2:]
-
-    def window_list(self):
-        self.command("656")
-        return self.read_list()
 
     def icon(self, key, timeout=5.0):
         """(path, BMP bytes) of the answer to 438."""
@@ -158,32 +145,9 @@ class ListAndIcons(WindowsTestCase):
 
 
 class ActivateLaunchClose(WindowsTestCase):
-    def test_activation_restores_a_minimized_window_and_the_next_list_names_it(self):
-        window = self.window("Minimized", 100, 100)
-        self.window("Covering", 150, 150)
-        self.window_list()
-        self.probe.iconify(window.id)
-        self.assertTrue(wait_until(lambda: self.probe.state(window.id)["wmstate"] == "3", 5))
-        sent = time.monotonic()
-        self.command("127:" + key_of("Minimized"))
-        index, keys = self.read_list(timeout=3)
-        self.assertLess(time.monotonic() - sent, 2.0)
-        self.assertEqual(keys[index], key_of("Minimized"))
-
-        def restored():
-            state = self.probe.state(window.id)
-            return state["wmstate"] == "1" and state["hidden"] == "0"
-        self.assertTrue(wait_until(restored, 5), self.probe.state(window.id))
-        self.assertTrue(wait_until(lambda: self.probe.active() == window.id, 5))
-
-    def test_close_asks_the_window_and_never_kills_one_that_cant_be_asked(self):
-        polite = self.window("Polite")
+    def test_close_never_kills_a_window_that_cant_be_asked(self):
         stubborn = self.window("Stubborn", 500, 300, options=["--no-delete"])
         self.window_list()
-        self.command("129:" + key_of("Polite"))
-        self.assertTrue(wait_until(lambda: polite.process.poll() is not None, 5))
-        self.assertEqual(polite.process.returncode, 0)
-        self.assertEqual(polite.events()[-1], ("close",))
         self.command("129:" + key_of("Stubborn"))
         time.sleep(0.5)
         self.assertIsNone(stubborn.process.poll())
@@ -267,29 +231,6 @@ class TestWindow(WindowsTestCase):
         self.assertIsNone(self.server.process.poll())
 
 
-class Performance(WindowsTestCase):
-    def test_two_hundred_windows_list_and_icon_round_trips(self):
-        crowd = subprocess.Popen([probe_program(), "crowd", "200"], env=self.session.env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.addCleanup(crowd.stdout.close)
-        self.addCleanup(stop_process, crowd)
-        self.assertEqual(crowd.stdout.readline().strip(), b"ready")
-        window = self.window("Timed Icon", options=["--icon", "1"])
-        self.activate(window.id)
-        self.window_list()  # the first listing of the crowd
-        started = time.perf_counter()
-        _, keys = self.window_list()
-        list_seconds = time.perf_counter() - started
-        self.assertGreaterEqual(len(keys), 201)
-        started = time.perf_counter()
-        _, data = self.icon(key_of("Timed Icon"))
-        icon_seconds = time.perf_counter() - started
-        read_bmp(data)
-        print(f"\nnative, 200 windows: 656 round trip {list_seconds * 1000:.1f} ms for "
-              f"{len(keys)} keys; 438 round trip {icon_seconds * 1000:.1f} ms for "
-              f"{len(data)} bytes", file=sys.stderr)
-        self.assertLess(list_seconds, 2.0)
-        self.assertLess(icon_seconds, 2.0)
 
 
 if __name__ == "__main__":
