@@ -186,19 +186,6 @@ class X11Session:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-class PointerProbe:
-    """The Wine suite's pointer probe, read and set through xdotool."""
-
-    def __init__(self, session):
-        self.session = session
-
-    def cursor(self):
-        return self.session.pointer()
-
-    def set_cursor(self, x, y):
-        self.session.set_pointer(x, y)
-
-
 class ZenityDialogs:
     """The Wine suite's file dialog probe for the server's zenity dialogs: it answers them
     with the keys a user would press. Paths the Wine tests build with backslashes get

@@ -2,7 +2,7 @@
 of the link (one try, throttling, idle limits), acknowledgements, files through the zenity
 dialogs, the test window of code 7777; and as its user sees it: status lines, options, the
 settings file, signals and a display it can't use. Where the behaviour is the Windows
-program's, the Wine suite's own tests run against the native server."""
+program's, the Wine suite's own tests run on the X11 target."""
 
 import os
 import pwd
@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from native_harness import (ACK, Device, NativeServer, PointerProbe, X11Session, ZenityDialogs,
+from native_harness import (ACK, Device, NativeServer, ZenityDialogs,
                             free_port, probe_program, run_server_to_end, server_program,
                             settings_text, stop_process, wait_until)
 # The Wine suite's modules; only their classes' names are used here, so that discovery in
@@ -22,21 +22,15 @@ import test_connection  # noqa: E402
 import test_files  # noqa: E402
 import test_hostile  # noqa: E402
 
-TEST_WINDOW = "TestWnd - Server"
+from targets import X11Target  # noqa: E402
 
-# The Wine tests read and set the pointer through their probe program, by the name Probe in
-# their modules; here that name is the xdotool one. Only this process sees the change, and it
-# runs no Wine test.
-test_connection.Probe = PointerProbe
-test_hostile.Probe = PointerProbe
+TEST_WINDOW = "TestWnd - Server"
 
 
 class NativeServing:
-    """Puts the native server and the Xvfb display where a test expects the Wine ones."""
+    """Puts the native server on X11 where a test expects the Windows program."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.session = X11Session.get()
+    target_type = X11Target
 
     def start_server(self, args=(), env=None, port=None, **settings):
         port = port or free_port()
@@ -333,9 +327,9 @@ class NativeFiles(NativeServing):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = X11Session.get()
+        cls.target = cls.target_type.get()
+        cls.session = cls.target.session
         cls.dialogs = ZenityDialogs(cls.session)
-        cls.pointer = PointerProbe(cls.session)
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="files-", dir=self.session.root)
