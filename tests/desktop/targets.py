@@ -54,16 +54,16 @@ class Target:
     def prepare(self, test):
         """What the desktop needs before the server starts."""
 
-    def start_server(self, test, settings, port, env=None):
-        server = self.server(settings, port, env)
+    def start_server(self, test, settings, port, env=None, args=()):
+        server = self.server(settings, port, env, args)
         test.addCleanup(server.stop)
         server.wait_listening()
         return server
 
-    def server(self, settings, port, env):
+    def server(self, settings, port, env, args):
         """The native server on the desktop's display."""
         from native_harness import NativeServer
-        return NativeServer(self.session, settings, port=port, env=env)
+        return NativeServer(self.session, settings, port=port, env=env, args=args)
 
 
 class Observed:
@@ -92,13 +92,15 @@ class WineTarget(Target):
 
     def __init__(self):
         from harness import Probe, WineSession
-        from test_windows import WindowsProbe
+        from input_support import WindowsProbe
         self.session = WineSession.get()
         self.probe = Probe(self.session)
         self.windows_probe = WindowsProbe(self.session)
 
-    def server(self, settings, port, env):
+    def server(self, settings, port, env, args):
         from harness import ServerProcess
+        if env or args:
+            raise ValueError("the Windows program under Wine takes no options here")
         return ServerProcess(self.session, settings, port=port)
 
     def pointer(self, test):
@@ -133,10 +135,14 @@ class WineTarget(Target):
 
     def icon_window(self, test):
         """The title of a window whose program has an icon: Wine's notepad."""
-        from test_windows import NOTEPAD, Program
-        notepad = Program(self.session, self.windows_probe, "notepad.exe", NOTEPAD)
-        test.addCleanup(notepad.stop)
-        return notepad.title()
+        return self.program(test, "notepad.exe", "class:Notepad").title()
+
+    def program(self, test, exe, name):
+        """A Wine program with the window of that name ("class:NAME", "title:TEXT")."""
+        from input_support import Program
+        program = Program(self.session, self.windows_probe, exe, name)
+        test.addCleanup(program.stop)
+        return program
 
     def crowd(self, test, count):
         return start_crowd(test, [self.session.wine, self.windows_probe.exe, "crowd",
@@ -244,10 +250,13 @@ class X11Target(Target):
 
     def typing_window(self, test):
         window = self.window(test, "Typing Target")
+        self.activate(test, window)
+        return X11Typed(window)
+
+    def activate(self, test, window):
         self.probe.activate(window.id)
         test.assertTrue(wait_until(lambda: self.probe.active() == window.id, 5),
-                        "the typing window did not get the focus")
-        return X11Typed(window)
+                        f"{window.title} did not get the focus")
 
     def frame(self, watch):
         return self.probe.state(watch.window.id)["frame"]
@@ -432,9 +441,12 @@ class DesktopTestCase(unittest.TestCase):
 
     def setUp(self):
         self.target.prepare(self)
+        self.serve(self.server_env)
+
+    def serve(self, env=None):
         port = free_port()
         self.server = self.target.start_server(
-            self, settings_text(port=port, password_enabled=0), port, self.server_env)
+            self, settings_text(port=port, password_enabled=0), port, env)
         self.device = Device(port)
         self.addCleanup(self.device.close)
         self.device.read_line()

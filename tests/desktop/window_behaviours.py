@@ -24,6 +24,14 @@ class WindowBehaviour:
         self.command("656")
         return self.read_list()
 
+    def icon(self, key, timeout=5.0):
+        """(path as a key, BMP bytes) of the answer to 438."""
+        self.command("438:" + key)
+        header = self.device.read_line(timeout=timeout).decode("ascii")
+        code, answered_key, path, length = header[:-1].split(":")
+        self.assertEqual((code, answered_key), ("439", key))
+        return path, self.device.read_exact(int(length), timeout=timeout)
+
 
 class ListActivateClose(WindowBehaviour):
     def test_the_list_is_in_key_order_numbers_repeated_titles_and_names_the_foreground(self):
@@ -85,10 +93,7 @@ class Performance(WindowBehaviour):
         list_seconds = time.perf_counter() - started
         self.assertGreaterEqual(len(keys), 201)
         started = time.perf_counter()
-        self.command("438:" + key_of(title))
-        header = self.device.read_line(timeout=5).decode("ascii").split(":")
-        self.assertEqual(header[:2], ["439", key_of(title)])
-        data = self.device.read_exact(int(header[3]), timeout=5)
+        _, data = self.icon(key_of(title))
         icon_seconds = time.perf_counter() - started
         self.assertEqual(data[:2], b"BM")
         print(f"\n{self.target.name}, 200 windows: 656 round trip {list_seconds * 1000:.1f} ms "

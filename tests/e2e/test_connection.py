@@ -6,7 +6,7 @@ import sys
 import time
 import unittest
 
-from harness import ACK, HERE, Device, ServerProcess, settings_text, free_port
+from harness import ACK, HERE, Device, settings_text, free_port
 
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 from targets import WineTarget  # noqa: E402
@@ -23,12 +23,10 @@ class ServerTestCase(unittest.TestCase):
         cls.target = cls.target_type.get()
         cls.session = cls.target.session
 
-    def start_server(self, **settings):
-        port = free_port()
-        server = ServerProcess(self.session, settings_text(port=port, **settings), port=port)
-        self.addCleanup(server.stop)
-        server.wait_listening()
-        return server
+    def start_server(self, args=(), env=None, port=None, **settings):
+        port = port or free_port()
+        return self.target.start_server(self, settings_text(port=port, **settings), port, env,
+                                        args)
 
     def connect(self, server):
         device = Device(server.port)

@@ -4,15 +4,14 @@ independent BMP reader, starting another instance by path, and the poll. What ev
 shares is in tests/desktop."""
 
 import os
-import subprocess
 import sys
 import unittest
 
 from bmp_reader import read_bmp
-from harness import Device, HERE, Probe, ServerProcess, WineSession, built_program, \
-    free_port, settings_text, stop_process, wait_until
+from harness import HERE, wait_until
 
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from targets import DesktopTestCase, WineTarget  # noqa: E402
 from window_behaviours import WindowBehaviour  # noqa: E402
 
 NOTEPAD = "class:Notepad"
@@ -30,96 +29,16 @@ def text_of(key):
     return bytes(numbers).decode("utf-16-le")
 
 
-class WindowsProbe:
-    def __init__(self, session):
-        self.session = session
-        self.exe = built_program("TavrixWindowsProbe.exe")
+class WindowsTestCase(WindowBehaviour, DesktopTestCase):
+    """notepad and winemine open beside the server."""
 
-    def run(self, *args):
-        code, out = self.session.run_windows(self.exe, *args)
-        assert code == 0, f"windows probe {args} failed: {code}"
-        return out.strip()
-
-    def state(self, name):
-        """(handle, iconic, foreground, title), or None when there is no such window."""
-        fields = self.run("state", name).split()
-        if fields[0] == "missing":
-            return None
-        title = bytes.fromhex(fields[3]).decode("cp1252") if len(fields) > 3 else ""
-        return int(fields[0]), fields[1] == "iconic", fields[2] == "foreground", title
-
-    def foreground_title(self):
-        fields = self.run("foreground").split()
-        return bytes.fromhex(fields[1]).decode("cp1252") if len(fields) > 1 else ""
-
-    def count(self, window_class):
-        return int(self.run("count", window_class))
-
-    def icon(self, path):
-        return tuple(int(v) for v in self.run("icon", path).split())
-
-
-class Program:
-    """A Wine program with a window, stopped by its own pid."""
-
-    def __init__(self, session, probe, exe, name):
-        self.probe = probe
-        self.name = name
-        self.process = subprocess.Popen([session.wine, exe], env=session.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: probe.state(name), 30, interval=0.2):
-            self.stop()
-            raise AssertionError(f"{exe} did not open")
-
-    def title(self):
-        return self.probe.state(self.name)[3]
-
-    def stop(self):
-        stop_process(self.process)
-
-
-class WindowsTestCase(WindowBehaviour, unittest.TestCase):
-    """A server without a password, one device, notepad and winemine open."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.session = WineSession.get()
-        cls.probe = WindowsProbe(cls.session)
-        cls.input_probe = Probe(cls.session)
+    target_type = WineTarget
 
     def setUp(self):
-        self.notepad = self.start("notepad.exe", NOTEPAD)
-        self.winemine = self.start("winemine.exe", WINEMINE)
-        port = free_port()
-        self.server = ServerProcess(self.session, settings_text(port=port, password_enabled=0),
-                                    port=port)
-        self.addCleanup(self.server.stop)
-        self.server.wait_listening()
-        self.device = Device(self.server.port)
-        self.addCleanup(self.device.close)
-        self.device.read_line()
-
-    def start(self, exe, name):
-        program = Program(self.session, self.probe, exe, name)
-        self.addCleanup(program.stop)
-        return program
-
-    def open_crowd(self, count):
-        """count more windows, "Crowd 1" and on, each with a child window."""
-        crowd = subprocess.Popen([self.session.wine, self.probe.exe, "crowd", str(count), "120"],
-                                 env=self.session.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.DEVNULL)
-        self.addCleanup(crowd.stdout.close)
-        self.addCleanup(stop_process, crowd)
-        self.assertEqual(crowd.stdout.readline().strip(), b"ready")
-
-    def icon(self, key, timeout=5.0):
-        """(path, BMP bytes) of the answer to 438."""
-        self.command("438:" + key)
-        header = self.device.read_line(timeout=timeout).decode("ascii")
-        code, answered_key, path, length = header[:-1].split(":")
-        self.assertEqual((code, answered_key), ("439", key))
-        return path, self.device.read_exact(int(length), timeout=timeout)
+        self.probe = self.target.windows_probe
+        self.notepad = self.target.program(self, "notepad.exe", NOTEPAD)
+        self.winemine = self.target.program(self, "winemine.exe", WINEMINE)
+        super().setUp()
 
 
 class ListAndIcons(WindowsTestCase):
@@ -175,7 +94,7 @@ class Launch(WindowsTestCase):
 class Polling(WindowsTestCase):
     def test_the_poll_sends_a_list_only_when_the_number_of_windows_changed(self):
         self.window_list()
-        self.open_crowd(1)
+        self.target.crowd(self, 1)
         # The poll runs every 15 s, and waits 10 s after any list.
         _, keys = self.read_list(timeout=27)
         self.assertIn(key_of("Crowd 1"), keys)

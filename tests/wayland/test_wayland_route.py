@@ -23,10 +23,6 @@ class RouteTestCase(DesktopTestCase):
         super().setUpClass()
         cls.session = cls.target.session
 
-    def window(self, title, app_id="org.tavrix.Probe"):
-        return self.target.window(self, title, app_id)
-
-
 class Start(RouteTestCase):
     def test_it_serves_without_an_x_display_and_says_its_route(self):
         lines = self.server.stderr_lines()
@@ -97,15 +93,10 @@ class GermanLayout(RouteTestCase):
 
 class Windows(WindowBehaviour, RouteTestCase):
     def test_the_icon_comes_from_the_applications_desktop_file(self):
-        self.session.install_application("org.tavrix.Painted", 32, (0, 0, 255))
-        self.window("Painted", "org.tavrix.Painted")
+        title = self.target.icon_window(self)
         self.window_list()
-        self.send("438:" + key_of("Painted"))
-        header = self.device.read_line(timeout=5).decode("ascii")
-        code, _, path, length = header.rstrip("\n").split(":")
-        self.assertEqual(code, "439")
+        path, bmp = self.icon(key_of(title))
         self.assertTrue(text_of(path).endswith("/applications/org.tavrix.Painted.desktop"))
-        bmp = self.device.read_exact(int(length), timeout=5)
         self.assertEqual(bmp[:2], b"BM")
         # The first pixel of the bottom row, BGR(A): blue.
         offset = int.from_bytes(bmp[10:14], "little")

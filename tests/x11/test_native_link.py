@@ -32,14 +32,6 @@ class NativeServing:
 
     target_type = X11Target
 
-    def start_server(self, args=(), env=None, port=None, **settings):
-        port = port or free_port()
-        server = NativeServer(self.session, settings_text(port=port, **settings), port=port,
-                              args=args, env=env)
-        self.addCleanup(server.stop)
-        server.wait_listening()
-        return server
-
     def refused_once(self, server, line=b"3000:wrong\n"):
         """A device that guesses wrong, is sent away and hangs up, as the device does.
         Returns once the server has seen it go: the native server ends its side at once,
@@ -55,40 +47,18 @@ class NativeServing:
             lambda: server.stderr_lines().count("device left") > left, 5))
 
 
-class NativeGreetingAndPassword(NativeServing, test_connection.GreetingAndPassword):
-    pass
-
-
-class NativeOneDeviceAtATime(NativeServing, test_connection.OneDeviceAtATime):
-    pass
-
-
-class NativePayloadFraming(NativeServing, test_connection.PayloadFraming):
-    pass
-
-
-class NativeThrottling(NativeServing, test_hostile.Throttling):
-    pass
-
-
-class NativeTheSlot(NativeServing, test_hostile.TheSlot):
-    pass
-
-
-class NativeIdleLimits(NativeServing, test_hostile.IdleLimits):
-    pass
-
-
-class NativeSoak(NativeServing, test_hostile.Soak):
-    pass
+# The Windows program's link behaviours, each run on the native server unchanged.
+for _case in (test_connection.GreetingAndPassword, test_connection.OneDeviceAtATime,
+              test_connection.PayloadFraming, test_connection.PasswordGate,
+              test_hostile.Throttling, test_hostile.TheSlot, test_hostile.IdleLimits,
+              test_hostile.Soak):
+    globals()["Native" + _case.__name__] = type("Native" + _case.__name__,
+                                                (NativeServing, _case), {})
+del _case  # else discovery here would find the last Wine class itself
 
 
 class NativeTestCase(NativeServing, test_hostile.HostileTestCase):
     connect_phone = test_files.FileTestCase.connect_phone
-
-
-class NativePasswordGate(NativeServing, test_connection.PasswordGate):
-    pass
 
 
 class NativeOnePasswordTry(NativeServing, test_hostile.OnePasswordTry):
@@ -395,13 +365,17 @@ class NativeSentFiles(NativeFiles, test_files.SentFiles):
 
 
 class TestWindowCommand(NativeTestCase):
+    def frame(self, window):
+        """The window with its frame, as the window manager places it."""
+        return self.target.probe.state(window)["frame"]
+
     def test_7777_places_the_pointer_and_shows_the_test_window(self):
         server = self.start_server()
         device = self.connect_phone(server)
-        self.session.set_pointer(10, 10)
+        self.target.place_pointer(self, 10, 10)
         device.send(b"7777:100:200:0\n")
         device.expect_ack()
-        self.assertTrue(wait_until(lambda: self.session.pointer() == (100, 200), 5))
+        self.assertTrue(wait_until(lambda: self.target.pointer(self) == (100, 200), 5))
         time.sleep(0.3)
         self.assertEqual(self.session.windows_named(TEST_WINDOW), [])
         device.send(b"7777:120:150:1\n")
@@ -410,9 +384,9 @@ class TestWindowCommand(NativeTestCase):
         self.assertIsNotNone(window)
         # As on Windows, the place and the size are the frame's.
         self.assertTrue(wait_until(
-            lambda: self.session.frame_geometry(window) == (120, 150, 400, 300), 5),
-            self.session.frame_geometry(window))
-        self.assertEqual(self.session.pointer(), (120, 150))
+            lambda: self.frame(window) == (120, 150, 400, 300), 5),
+            self.frame(window))
+        self.assertEqual(self.target.pointer(self), (120, 150))
         # A second one replaces the first, at its own place.
         device.send(b"7777:40:60:1\n")
         device.expect_ack()
@@ -420,9 +394,9 @@ class TestWindowCommand(NativeTestCase):
         def replaced():
             windows = self.session.windows_named(TEST_WINDOW)
             return len(windows) == 1 and \
-                self.session.frame_geometry(windows[0]) == (40, 60, 400, 300)
+                self.frame(windows[0]) == (40, 60, 400, 300)
         self.assertTrue(wait_until(replaced, 5),
-                        [self.session.frame_geometry(w)
+                        [self.frame(w)
                          for w in self.session.windows_named(TEST_WINDOW)])
 
 
