@@ -35,13 +35,13 @@ class WindowBehaviour:
 
 class ListActivateClose(WindowBehaviour):
     def test_the_list_is_in_key_order_numbers_repeated_titles_and_names_the_foreground(self):
-        for title in ("Twin", "Twin", "Front"):
+        for title in ("Twin", "Twin", "Caf\u00e9 \u00e0 10 \u20ac", "Front"):
             self.target.open_window(self, title)
         index, keys = self.window_list()
         self.assertEqual(keys, sorted(keys, key=lambda k: k.encode()))
         self.assertEqual(len(set(keys)), len(keys))
-        self.assertTrue({key_of("Twin"), key_of("Twin (2)"), key_of("Front")} <= set(keys),
-                        [text_of(k) for k in keys])
+        titles = {"Twin", "Twin (2)", "Caf\u00e9 \u00e0 10 \u20ac", "Front"}
+        self.assertTrue({key_of(t) for t in titles} <= set(keys), [text_of(k) for k in keys])
         self.assertEqual(text_of(keys[index]), self.target.focused_title())
 
     def test_activation_restores_the_window_and_the_next_list_names_it(self):
