@@ -54,6 +54,11 @@ class Target:
     def prepare(self, test):
         """What the desktop needs before the server starts."""
 
+    @staticmethod
+    def gone(window):
+        """Whether a window the test opened has closed: its program ends with it."""
+        return window.process.poll() is not None
+
     def start_server(self, test, settings, port, env=None, args=()):
         server = self.server(settings, port, env, args)
         test.addCleanup(server.stop)
@@ -110,10 +115,7 @@ class WineTarget(Target):
         self.probe.set_cursor(x, y)
 
     def watch(self, test, title, x=500, y=300):
-        from input_support import WatchWindow
-        window = WatchWindow(self.session, self.probe.exe, title, x, y, 300, 200)
-        test.addCleanup(window.stop)
-        return WineWatch(self, window)
+        return WineWatch(self, self.open_window(test, title, x, y))
 
     def open_window(self, test, title, x=200, y=150):
         from input_support import WatchWindow
@@ -129,9 +131,6 @@ class WineTarget(Target):
 
     def minimized(self, window):
         return self.windows_probe.state("title:" + window.title)[1]
-
-    def gone(self, window):
-        return window.process.poll() is not None
 
     def icon_window(self, test):
         """The title of a window whose program has an icon: Wine's notepad."""
@@ -236,9 +235,6 @@ class X11Target(Target):
     def minimized(self, window):
         state = self.probe.state(window.id)
         return state["wmstate"] == "3" or state["hidden"] == "1"
-
-    def gone(self, window):
-        return window.process.poll() is not None
 
     def icon_window(self, test):
         self.window(test, "Timed Icon", options=["--icon", "1"])
@@ -352,9 +348,6 @@ class SwayTarget(Target):
 
     def focused_title(self):
         return self.session.focused()
-
-    def gone(self, window):
-        return window.process.poll() is not None
 
     def icon_window(self, test):
         self.session.install_application("org.tavrix.Painted", 32, (0, 0, 255))
