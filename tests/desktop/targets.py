@@ -10,8 +10,9 @@ import sys
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# After the running suite's own folder, which comes first.
 for folder in ("e2e", "x11", "wayland"):
-    sys.path.insert(0, os.path.join(HERE, "..", folder))
+    sys.path.append(os.path.join(HERE, "..", folder))
 
 from harness import Device, free_port, settings_text, stop_process, wait_until  # noqa: E402
 
