@@ -248,24 +248,33 @@ run_server() {
     wait "$SERVER_PID"
 }
 
-count_results() {  # ctest or unittest output file: adds to PASSED and FAILED
+count_results() {  # ctest output file: adds to PASSED and FAILED
     # -a: test output may hold raw bytes; "|| true": no match is not an error here.
-    local file="$1" passed failed total ran
-    if grep -aq 'tests passed' "$file"; then
-        failed="$({ grep -aoE '[0-9]+ tests failed out of [0-9]+' "$file" || true; } |
-            tail -1 | cut -d' ' -f1)"
-        total="$({ grep -aoE 'out of [0-9]+' "$file" || true; } | tail -1 | cut -d' ' -f3)"
-        passed=$((${total:-0} - ${failed:-0}))
-    else
-        ran="$({ grep -aoE '^Ran [0-9]+ test' "$file" || true; } | tail -1 | cut -d' ' -f2)"
-        failed="$({ grep -aoE '(failures|errors)=[0-9]+' "$file" || true; } | cut -d= -f2 |
-            awk '{ sum += $1 } END { print sum + 0 }')"
-        passed=$((${ran:-0} - ${failed:-0}))
-        # A run that never got to its summary counts as one failure.
-        [ -n "$ran" ] || failed=$((${failed:-0} + 1))
-    fi
-    PASSED=$((PASSED + ${passed:-0}))
+    local file="$1" failed total
+    failed="$({ grep -aoE '[0-9]+ tests failed out of [0-9]+' "$file" || true; } |
+        tail -1 | cut -d' ' -f1)"
+    total="$({ grep -aoE 'out of [0-9]+' "$file" || true; } | tail -1 | cut -d' ' -f3)"
+    PASSED=$((PASSED + ${total:-0} - ${failed:-0}))
     FAILED=$((FAILED + ${failed:-0}))
+}
+
+# One Python suite: the tests of a folder, under a time limit, with settings of its own. It
+# passes when its runner exits with 0; its counts are the ones the runner wrote down, and a
+# run that never wrote them (cut short) counts as one failure. Adds to PASSED and FAILED.
+run_suite() {  # log folder, name, seconds, folder, then NAME=value settings of the suite
+    local out="$1" name="$2" seconds="$3" folder="$4" status=0 ran failed
+    shift 4
+    rm -f "$out/$name.counts"
+    (cd "$folder" && env "$@" timeout "$seconds" python3 "$ROOT/tests/suite.py" \
+        "$out/$name.counts") 2>&1 | tee "$out/$name.txt" || status=1
+    if [ -f "$out/$name.counts" ]; then
+        read -r ran failed <"$out/$name.counts"
+        PASSED=$((PASSED + ran - failed))
+        FAILED=$((FAILED + failed))
+    else
+        FAILED=$((FAILED + 1))
+    fi
+    return "$status"
 }
 
 # Every fuzz target of the fuzz build, each from a copy of its seeds so that what it finds
@@ -400,22 +409,13 @@ test_native_server() {  # log folder
     test_preset linux "$out/linux.txt" || status=1
     count_results "$out/linux.txt"
     native_programs
-    (cd "$ROOT/tests/x11" && timeout 1200 python3 -m unittest discover -v) 2>&1 |
-        tee "$out/x11.txt" || status=1
-    grep -aqE '^OK' "$out/x11.txt" || status=1
-    count_results "$out/x11.txt"
+    run_suite "$out" x11 1200 "$ROOT/tests/x11" || status=1
     log "native Linux server on a headless sway: the Wayland route"
-    (cd "$ROOT/tests/wayland" && timeout 600 python3 -m unittest discover -v) 2>&1 |
-        tee "$out/wayland.txt" || status=1
-    grep -aqE '^OK' "$out/wayland.txt" || status=1
-    count_results "$out/wayland.txt"
+    run_suite "$out" wayland 600 "$ROOT/tests/wayland" || status=1
 
     log "the Debian package: lintian, and a clean root of $(release_name)"
     build_debian_package || return 1
-    (cd "$ROOT/tests/package" && TAVRIX_DEB="$DEB_PACKAGE" timeout 1200 \
-        python3 -m unittest discover -v) 2>&1 | tee "$out/package.txt" || status=1
-    grep -aqE '^OK' "$out/package.txt" || status=1
-    count_results "$out/package.txt"
+    run_suite "$out" package 1200 "$ROOT/tests/package" TAVRIX_DEB="$DEB_PACKAGE" || status=1
     return "$status"
 }
 
@@ -548,10 +548,7 @@ run_tests() {
     write_checksums
     export TAVRIX_DIST="$DIST"
     wine_runs_folder
-    (cd "$ROOT/tests/e2e" && TMPDIR="$WINE_RUNS" timeout 1800 python3 -m unittest discover -v) 2>&1 |
-        tee "$out/e2e.txt" || status=1
-    grep -aqE '^OK' "$out/e2e.txt" || status=1
-    count_results "$out/e2e.txt"
+    run_suite "$out" e2e 1800 "$ROOT/tests/e2e" TMPDIR="$WINE_RUNS" || status=1
 
     if [ -f "$E2E_BENCH" ]; then
         log "end-to-end benchmarks under Wine and of the native server on Xvfb, quick pass"

@@ -1,12 +1,13 @@
-"""Windows beside the server that show from outside what its input did: a probe window that
-reports the button and wheel messages it receives, and Wine's own notepad.exe."""
+"""Windows beside the server that show from outside what it did: a probe window that reports
+the button and wheel messages it receives, Wine's own notepad.exe and other programs, and the
+windows probe that reads their state."""
 
 import queue
 import subprocess
 import threading
 import time
 
-from harness import stop_process, wait_until
+from harness import built_program, stop_process, wait_until
 
 
 class WatchWindow:
@@ -99,6 +100,54 @@ class Notepad:
     def _probe(self, *args):
         _, out = self.session.run_windows(self.probe_exe, *args)
         return out.strip()
+
+    def stop(self):
+        stop_process(self.process)
+
+
+class WindowsProbe:
+    def __init__(self, session):
+        self.session = session
+        self.exe = built_program("TavrixWindowsProbe.exe")
+
+    def run(self, *args):
+        code, out = self.session.run_windows(self.exe, *args)
+        assert code == 0, f"windows probe {args} failed: {code}"
+        return out.strip()
+
+    def state(self, name):
+        """(handle, iconic, foreground, title), or None when there is no such window."""
+        fields = self.run("state", name).split()
+        if fields[0] == "missing":
+            return None
+        title = bytes.fromhex(fields[3]).decode("cp1252") if len(fields) > 3 else ""
+        return int(fields[0]), fields[1] == "iconic", fields[2] == "foreground", title
+
+    def foreground_title(self):
+        fields = self.run("foreground").split()
+        return bytes.fromhex(fields[1]).decode("cp1252") if len(fields) > 1 else ""
+
+    def count(self, window_class):
+        return int(self.run("count", window_class))
+
+    def icon(self, path):
+        return tuple(int(v) for v in self.run("icon", path).split())
+
+
+class Program:
+    """A Wine program with a window, stopped by its own pid."""
+
+    def __init__(self, session, probe, exe, name):
+        self.probe = probe
+        self.name = name
+        self.process = subprocess.Popen([session.wine, exe], env=session.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: probe.state(name), 30, interval=0.2):
+            self.stop()
+            raise AssertionError(f"{exe} did not open")
+
+    def title(self):
+        return self.probe.state(self.name)[3]
 
     def stop(self):
         stop_process(self.process)

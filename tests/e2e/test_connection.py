@@ -2,23 +2,31 @@
 password gate, one device at a time, payload framing and the settings file."""
 
 import os
+import sys
 import time
 import unittest
 
-from harness import ACK, Device, Probe, ServerProcess, WineSession, settings_text, free_port
+from harness import ACK, HERE, Device, settings_text, free_port
+
+sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from targets import WineTarget  # noqa: E402
 
 
 class ServerTestCase(unittest.TestCase):
+    """A server on the target's desktop; the Windows program under Wine unless a subclass
+    names another target (the native server's link tests do)."""
+
+    target_type = WineTarget
+
     @classmethod
     def setUpClass(cls):
-        cls.session = WineSession.get()
+        cls.target = cls.target_type.get()
+        cls.session = cls.target.session
 
-    def start_server(self, **settings):
-        port = free_port()
-        server = ServerProcess(self.session, settings_text(port=port, **settings), port=port)
-        self.addCleanup(server.stop)
-        server.wait_listening()
-        return server
+    def start_server(self, args=(), env=None, port=None, **settings):
+        port = port or free_port()
+        return self.target.start_server(self, settings_text(port=port, **settings), port, env,
+                                        args)
 
     def connect(self, server):
         device = Device(server.port)
@@ -69,8 +77,7 @@ class GreetingAndPassword(ServerTestCase):
 class PasswordGate(ServerTestCase):
     def test_pointer_commands_wait_for_the_password(self):
         server = self.start_server(password="pw")
-        probe = Probe(self.session)
-        probe.set_cursor(200, 200)
+        self.target.place_pointer(self, 200, 200)
         device = self.connect(server)
         device.read_line()
         device.send(b"2:40:30\n")
@@ -78,19 +85,18 @@ class PasswordGate(ServerTestCase):
         device.send(b"3000:wrong-length\n")
         device.expect_ack()
         self.assertEqual(device.read_line(), b"2000\n")
-        self.assertEqual(probe.cursor(), (200, 200))
+        self.assertEqual(self.target.pointer(self), (200, 200))
 
     def test_after_the_password_the_same_command_moves_the_pointer(self):
         server = self.start_server(password="pw")
-        probe = Probe(self.session)
-        probe.set_cursor(200, 200)
+        self.target.place_pointer(self, 200, 200)
         device = self.connect(server)
         device.read_line()
         # Before and after the password within one read: only the second move counts.
         device.send(b"2:40:30\n3000:pw\n2:-15.9:7.9\n")
         device.expect_ack()
         self.assertEqual(device.read_line(), b"1500\n")
-        self.assertEqual(probe.cursor(), (185, 207))
+        self.assertEqual(self.target.pointer(self), (185, 207))
 
 
 class OneDeviceAtATime(ServerTestCase):

@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from harness import ACK, Probe, built_program, stop_process, wait_until
+from harness import ACK, built_program, stop_process, wait_until
 from test_connection import ServerTestCase
 
 MAIN = "Tavrix Server"
@@ -77,7 +77,6 @@ class FileTestCase(ServerTestCase):
     def setUpClass(cls):
         super().setUpClass()
         cls.dialogs = FileDialogProbe(cls.session)
-        cls.pointer = Probe(cls.session)
 
     def setUp(self):
         # A folder of this test's own on drive C:, seen by the program as C:\<name>.
@@ -212,10 +211,10 @@ class SentFiles(FileTestCase):
         device.send(b"701\n")
         device.expect_ack()
         self.assertTrue(self.dialogs.wait(OPEN_TITLE))
-        self.pointer.set_cursor(300, 300)
+        self.target.place_pointer(self, 300, 300)
         device.send(b"2:25:-10\n")
         device.expect_ack()
-        self.assertTrue(wait_until(lambda: self.pointer.cursor() == (325, 290), 5))
+        self.assertTrue(wait_until(lambda: self.target.pointer(self) == (325, 290), 5))
         self.dialogs.cancel(OPEN_TITLE)
         self.assertTrue(self.dialogs.gone(OPEN_TITLE))
         self.expect_no_reply(device, 0.3)
@@ -225,10 +224,10 @@ class TestWindowCommand(FileTestCase):
     def test_7777_places_the_pointer_and_shows_the_test_window(self):
         server = self.start_server()
         device = self.connect_phone(server)
-        self.pointer.set_cursor(10, 10)
+        self.target.place_pointer(self, 10, 10)
         device.send(b"7777:100:200:0\n")
         device.expect_ack()
-        self.assertTrue(wait_until(lambda: self.pointer.cursor() == (100, 200), 5))
+        self.assertTrue(wait_until(lambda: self.target.pointer(self) == (100, 200), 5))
         self.assertFalse(self.dialogs.wait(TEST_WINDOW, 300))
         device.send(b"7777:120:150:1\n")
         device.expect_ack()
@@ -236,7 +235,7 @@ class TestWindowCommand(FileTestCase):
         self.assertEqual((left, top, width, height), (120, 150, 400, 300))
         self.assertEqual(style & ~WS_CLIPSIBLINGS, 0x90C60000)
         self.assertEqual(exstyle & ~WS_EX_WINDOWEDGE, 0)
-        self.assertEqual(self.pointer.cursor(), (120, 150))
+        self.assertEqual(self.target.pointer(self), (120, 150))
         # A second one replaces the first.
         device.send(b"7777:40:60:1\n")
         device.expect_ack()
@@ -254,7 +253,7 @@ class CommandReplay(FileTestCase):
     def test_button_1019_replays_the_file_paced(self):
         server = self.start_server()
         self.command_file(b"3000:secret\r\n" + b"2:10:0\r\n" * 3 + b"2:0:10\r\n" * 3)
-        self.pointer.set_cursor(500, 400)
+        self.target.place_pointer(self, 500, 400)
         tracker = self.dialogs.start_tracking(6, 10000)
         self.addCleanup(stop_process, tracker)
         self.dialogs.command(MAIN, PLAY_FROM_FILE)

@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-from harness import (ACK, Device, Probe, ServerProcess, free_port, settings_text,
+from harness import (ACK, Device, ServerProcess, free_port, settings_text,
                      wait_until)
 from test_application import ON_OFF, STATUS, DialogProbe, summary
 from test_connection import ServerTestCase
@@ -52,8 +52,7 @@ class HostileTestCase(ServerTestCase):
 class OnePasswordTry(HostileTestCase):
     def test_a_refused_device_gets_nothing_obeyed_and_is_closed_within_two_seconds(self):
         server = self.start_server(password="secret")
-        probe = Probe(self.session)
-        probe.set_cursor(300, 300)
+        self.target.place_pointer(self, 300, 300)
         device = self.connect(server)
         device.read_line()
         device.send(b"3000:nope\n")
@@ -67,7 +66,7 @@ class OnePasswordTry(HostileTestCase):
         device.expect_closed(timeout=4)
         self.assertLess(time.monotonic() - started, 3.0)
         self.assertEqual(device.buffer, b"")
-        self.assertEqual(probe.cursor(), (300, 300))
+        self.assertEqual(self.target.pointer(self), (300, 300))
         # Its end still open, the slot is free again within the server's 2 s.
         time.sleep(CLOSE_GRACE)
         self.assertEqual(self.connect(server).read_line()[:5], b"1000:")

@@ -23,8 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "x11"))
 
-from native_harness import (Device, NativeServer, free_port, settings_text,  # noqa: E402,F401
-                            stop_process, wait_until)
+from native_harness import stop_process, wait_until  # noqa: E402
 
 CONFIG = """output HEADLESS-1 resolution 1280x800 position 0 0
 xwayland disable
@@ -206,15 +205,6 @@ class ProbeWindow:
             if found is not None or remaining <= 0:
                 return found
             self._drain(min(remaining, 0.1))
-
-    def events(self, kind, count, timeout=5):
-        """The first count lines of a kind ("motion", "button", ...), split into words."""
-        def enough():
-            return len([line for line in self.seen if line.split(" ")[0] == kind]) >= count
-        deadline = time.monotonic() + timeout
-        while not enough() and time.monotonic() < deadline:
-            self._drain(0.1)
-        return [line.split(" ")[1:] for line in self.seen if line.split(" ")[0] == kind]
 
     def settle(self, kind, quiet=0.3):
         """The lines of a kind once no line has come for a while."""

@@ -158,45 +158,12 @@ class X11Session:
     def wait_window_gone(self, title, timeout=10):
         return wait_until(lambda: not self.windows_named(title), timeout, interval=0.1)
 
-    def geometry(self, window):
-        """The window's position on the screen and its size, as xwininfo tells them."""
-        out = self.run(["xwininfo", "-id", str(window)]).stdout
-        values = {}
-        for line in out.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
-                int(values["Width"]), int(values["Height"]))
-
-    def frame_geometry(self, window):
-        """The window with its frame, as the window manager's _NET_FRAME_EXTENTS tell it:
-        left, top, width, height."""
-        x, y, width, height = self.geometry(window)
-        out = self.run(["xprop", "-id", str(window), "_NET_FRAME_EXTENTS"]).stdout
-        _, _, values = out.partition("=")
-        left, right, top, bottom = ([int(v) for v in values.split(",")] if values.strip()
-                                    else [0, 0, 0, 0])
-        return x - left, y - top, width + left + right, height + top + bottom
-
     def close(self):
         if self.wm:
             stop_process(self.wm)
         if self.xvfb:
             stop_process(self.xvfb)
         shutil.rmtree(self.root, ignore_errors=True)
-
-
-class PointerProbe:
-    """The Wine suite's pointer probe, read and set through xdotool."""
-
-    def __init__(self, session):
-        self.session = session
-
-    def cursor(self):
-        return self.session.pointer()
-
-    def set_cursor(self, x, y):
-        self.session.set_pointer(x, y)
 
 
 class ZenityDialogs:

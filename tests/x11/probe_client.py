@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import time
 
-from native_harness import probe_program, stop_process, wait_until
+from native_harness import probe_program, stop_process
 
 
 def key_of(title):
@@ -121,11 +121,6 @@ class ProbeWindow:
 
     def input_events(self):
         return [e for e in self.events() if e[0] != "focus"]
-
-    def wait_events(self, count, timeout=5.0):
-        """The input events so far, once at least count have come (or the time is up)."""
-        wait_until(lambda: len(self.input_events()) >= count, timeout, interval=0.02)
-        return self.input_events()
 
     def settle(self, seconds=0.3):
         """The input events after a quiet time in which nothing more came."""

@@ -2,7 +2,7 @@
 of the link (one try, throttling, idle limits), acknowledgements, files through the zenity
 dialogs, the test window of code 7777; and as its user sees it: status lines, options, the
 settings file, signals and a display it can't use. Where the behaviour is the Windows
-program's, the Wine suite's own tests run against the native server."""
+program's, the Wine suite's own tests run on the X11 target."""
 
 import os
 import pwd
@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from native_harness import (ACK, Device, NativeServer, PointerProbe, X11Session, ZenityDialogs,
+from native_harness import (ACK, Device, NativeServer, ZenityDialogs,
                             free_port, probe_program, run_server_to_end, server_program,
                             settings_text, stop_process, wait_until)
 # The Wine suite's modules; only their classes' names are used here, so that discovery in
@@ -22,29 +22,15 @@ import test_connection  # noqa: E402
 import test_files  # noqa: E402
 import test_hostile  # noqa: E402
 
-TEST_WINDOW = "TestWnd - Server"
+from targets import X11Target  # noqa: E402
 
-# The Wine tests read and set the pointer through their probe program, by the name Probe in
-# their modules; here that name is the xdotool one. Only this process sees the change, and it
-# runs no Wine test.
-test_connection.Probe = PointerProbe
-test_hostile.Probe = PointerProbe
+TEST_WINDOW = "TestWnd - Server"
 
 
 class NativeServing:
-    """Puts the native server and the Xvfb display where a test expects the Wine ones."""
+    """Puts the native server on X11 where a test expects the Windows program."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.session = X11Session.get()
-
-    def start_server(self, args=(), env=None, port=None, **settings):
-        port = port or free_port()
-        server = NativeServer(self.session, settings_text(port=port, **settings), port=port,
-                              args=args, env=env)
-        self.addCleanup(server.stop)
-        server.wait_listening()
-        return server
+    target_type = X11Target
 
     def refused_once(self, server, line=b"3000:wrong\n"):
         """A device that guesses wrong, is sent away and hangs up, as the device does.
@@ -61,40 +47,18 @@ class NativeServing:
             lambda: server.stderr_lines().count("device left") > left, 5))
 
 
-class NativeGreetingAndPassword(NativeServing, test_connection.GreetingAndPassword):
-    pass
-
-
-class NativeOneDeviceAtATime(NativeServing, test_connection.OneDeviceAtATime):
-    pass
-
-
-class NativePayloadFraming(NativeServing, test_connection.PayloadFraming):
-    pass
-
-
-class NativeThrottling(NativeServing, test_hostile.Throttling):
-    pass
-
-
-class NativeTheSlot(NativeServing, test_hostile.TheSlot):
-    pass
-
-
-class NativeIdleLimits(NativeServing, test_hostile.IdleLimits):
-    pass
-
-
-class NativeSoak(NativeServing, test_hostile.Soak):
-    pass
+# The Windows program's link behaviours, each run on the native server unchanged.
+for _case in (test_connection.GreetingAndPassword, test_connection.OneDeviceAtATime,
+              test_connection.PayloadFraming, test_connection.PasswordGate,
+              test_hostile.Throttling, test_hostile.TheSlot, test_hostile.IdleLimits,
+              test_hostile.Soak):
+    globals()["Native" + _case.__name__] = type("Native" + _case.__name__,
+                                                (NativeServing, _case), {})
+del _case  # else discovery here would find the last Wine class itself
 
 
 class NativeTestCase(NativeServing, test_hostile.HostileTestCase):
     connect_phone = test_files.FileTestCase.connect_phone
-
-
-class NativePasswordGate(NativeServing, test_connection.PasswordGate):
-    pass
 
 
 class NativeOnePasswordTry(NativeServing, test_hostile.OnePasswordTry):
@@ -333,9 +297,9 @@ class NativeFiles(NativeServing):
 
     @classmethod
     def setUpClass(cls):
-        cls.session = X11Session.get()
+        cls.target = cls.target_type.get()
+        cls.session = cls.target.session
         cls.dialogs = ZenityDialogs(cls.session)
-        cls.pointer = PointerProbe(cls.session)
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="files-", dir=self.session.root)
@@ -401,13 +365,17 @@ class NativeSentFiles(NativeFiles, test_files.SentFiles):
 
 
 class TestWindowCommand(NativeTestCase):
+    def frame(self, window):
+        """The window with its frame, as the window manager places it."""
+        return self.target.probe.state(window)["frame"]
+
     def test_7777_places_the_pointer_and_shows_the_test_window(self):
         server = self.start_server()
         device = self.connect_phone(server)
-        self.session.set_pointer(10, 10)
+        self.target.place_pointer(self, 10, 10)
         device.send(b"7777:100:200:0\n")
         device.expect_ack()
-        self.assertTrue(wait_until(lambda: self.session.pointer() == (100, 200), 5))
+        self.assertTrue(wait_until(lambda: self.target.pointer(self) == (100, 200), 5))
         time.sleep(0.3)
         self.assertEqual(self.session.windows_named(TEST_WINDOW), [])
         device.send(b"7777:120:150:1\n")
@@ -416,9 +384,9 @@ class TestWindowCommand(NativeTestCase):
         self.assertIsNotNone(window)
         # As on Windows, the place and the size are the frame's.
         self.assertTrue(wait_until(
-            lambda: self.session.frame_geometry(window) == (120, 150, 400, 300), 5),
-            self.session.frame_geometry(window))
-        self.assertEqual(self.session.pointer(), (120, 150))
+            lambda: self.frame(window) == (120, 150, 400, 300), 5),
+            self.frame(window))
+        self.assertEqual(self.target.pointer(self), (120, 150))
         # A second one replaces the first, at its own place.
         device.send(b"7777:40:60:1\n")
         device.expect_ack()
@@ -426,9 +394,9 @@ class TestWindowCommand(NativeTestCase):
         def replaced():
             windows = self.session.windows_named(TEST_WINDOW)
             return len(windows) == 1 and \
-                self.session.frame_geometry(windows[0]) == (40, 60, 400, 300)
+                self.frame(windows[0]) == (40, 60, 400, 300)
         self.assertTrue(wait_until(replaced, 5),
-                        [self.session.frame_geometry(w)
+                        [self.frame(w)
                          for w in self.session.windows_named(TEST_WINDOW)])
 
 

@@ -1,20 +1,22 @@
-"""The list of open applications, their icons, and switching to, starting and closing them,
-on a real window manager: probe windows with known titles, types and icons, checked against
-openbox's own client list and through an independent BMP reader."""
+"""What the native server's window list does on X11 alone: the window manager's own list
+without docks, skipped windows and transients, the windows' own icons, a window that can't
+be asked to close, launching programs and documents, and the test window. What every desktop
+shares is in tests/desktop."""
 
 import os
-import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-from native_harness import HERE, Device, NativeServer, X11Session, free_port, probe_program, \
-    settings_text, stop_process, wait_until
-from probe_client import Probe, ProbeWindow, key_of, text_of
+from native_harness import HERE, probe_program, wait_until
+from probe_client import key_of, text_of
 
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
+sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 from bmp_reader import read_bmp  # noqa: E402
+from targets import DesktopTestCase, X11Target  # noqa: E402
+from window_behaviours import WindowBehaviour  # noqa: E402
 
 # The probe's icon, as (blue, green, red): a green top row, red left and blue right halves,
 # and a transparent bottom row.
@@ -22,59 +24,16 @@ GREEN, RED, BLUE, CLEAR = (0, 255, 0), (0, 0, 255), (255, 0, 0), (0, 0, 0)
 TEST_WINDOW = "TestWnd - Server"
 
 
-class WindowsTestCase(unittest.TestCase):
-    """A server without a password and one connected device per test."""
+class WindowsTestCase(WindowBehaviour, DesktopTestCase):
+    target_type = X11Target
 
     @classmethod
     def setUpClass(cls):
-        cls.session = X11Session.get()
-        cls.probe = Probe(cls.session)
-
-    def setUp(self):
-        self.start_server()
-
-    def start_server(self, env=None):
-        port = free_port()
-        self.server = NativeServer(self.session, settings_text(port=port, password_enabled=0),
-                                   port=port, env=env)
-        self.addCleanup(self.server.stop)
-        self.server.wait_listening()
-        self.device = Device(self.server.port)
-        self.addCleanup(self.device.close)
-        self.device.read_line()
+        super().setUpClass()
+        cls.session, cls.probe = cls.target.session, cls.target.probe
 
     def window(self, title, x=200, y=150, width=300, height=200, options=()):
-        window = ProbeWindow(self.session, title, x, y, width, height, options)
-        self.addCleanup(window.stop)
-        return window
-
-    def activate(self, window_id):
-        self.probe.activate(window_id)
-        self.assertTrue(wait_until(lambda: self.probe.active() == window_id, 5),
-                        f"window {window_id} did not become active")
-
-    def command(self, line):
-        self.device.send(line.encode("ascii") + b"\n")
-        self.device.expect_ack()
-
-    def read_list(self, timeout=5.0):
-        """(foreground index, keys) of the next window list."""
-        line = self.device.read_line(timeout=timeout).decode("ascii")
-        self.assertTrue(line.startswith("124:") and line.endswith("\n"), line)
-        fields = line[:-1].split(":")
-        return int(fields[1]), fields[2:]
-
-    def window_list(self):
-        self.command("656")
-        return self.read_list()
-
-    def icon(self, key, timeout=5.0):
-        """(path, BMP bytes) of the answer to 438."""
-        self.command("438:" + key)
-        header = self.device.read_line(timeout=timeout).decode("ascii")
-        code, answered_key, path, length = header[:-1].split(":")
-        self.assertEqual((code, answered_key), ("439", key))
-        return text_of(path), self.device.read_exact(int(length), timeout=timeout)
+        return self.target.window(self, title, x, y, width, height, options)
 
     def expected_keys(self):
         """The keys of the window manager's own list, left out what the device never sees."""
@@ -114,11 +73,11 @@ class ListAndIcons(WindowsTestCase):
         plain = self.window("Front Plain", 50, 50)
         self.window("Front Other", 400, 50)
         skipped = self.window("Front Skipped", 400, 400, options=["--skip-taskbar"])
-        self.activate(plain.id)
+        self.target.activate(self, plain)
         index, keys = self.window_list()
         self.assertEqual(keys[index], key_of("Front Plain"))
         # An active window that isn't listed: the index is the number of keys.
-        self.activate(skipped.id)
+        self.target.activate(self, skipped)
         index, keys = self.window_list()
         self.assertEqual(index, len(keys))
 
@@ -135,15 +94,15 @@ class ListAndIcons(WindowsTestCase):
 
     def test_icons_are_the_windows_own_as_bmp_with_the_programs_path(self):
         window = self.window("Icon 32", options=["--icon", "1"])
-        self.activate(window.id)
+        self.target.activate(self, window)
         self.window_list()
         path, data = self.icon(key_of("Icon 32"))
-        self.assertEqual(path, os.path.realpath(probe_program()))
+        self.assertEqual(text_of(path), os.path.realpath(probe_program()))
         self.assert_probe_icon(data)
 
     def test_a_larger_icon_is_scaled_down(self):
         window = self.window("Icon 64", options=["--icon", "64"])
-        self.activate(window.id)
+        self.target.activate(self, window)
         self.window_list()
         _, data = self.icon(key_of("Icon 64"))
         self.assert_probe_icon(data)
@@ -158,32 +117,9 @@ class ListAndIcons(WindowsTestCase):
 
 
 class ActivateLaunchClose(WindowsTestCase):
-    def test_activation_restores_a_minimized_window_and_the_next_list_names_it(self):
-        window = self.window("Minimized", 100, 100)
-        self.window("Covering", 150, 150)
-        self.window_list()
-        self.probe.iconify(window.id)
-        self.assertTrue(wait_until(lambda: self.probe.state(window.id)["wmstate"] == "3", 5))
-        sent = time.monotonic()
-        self.command("127:" + key_of("Minimized"))
-        index, keys = self.read_list(timeout=3)
-        self.assertLess(time.monotonic() - sent, 2.0)
-        self.assertEqual(keys[index], key_of("Minimized"))
-
-        def restored():
-            state = self.probe.state(window.id)
-            return state["wmstate"] == "1" and state["hidden"] == "0"
-        self.assertTrue(wait_until(restored, 5), self.probe.state(window.id))
-        self.assertTrue(wait_until(lambda: self.probe.active() == window.id, 5))
-
-    def test_close_asks_the_window_and_never_kills_one_that_cant_be_asked(self):
-        polite = self.window("Polite")
+    def test_close_never_kills_a_window_that_cant_be_asked(self):
         stubborn = self.window("Stubborn", 500, 300, options=["--no-delete"])
         self.window_list()
-        self.command("129:" + key_of("Polite"))
-        self.assertTrue(wait_until(lambda: polite.process.poll() is not None, 5))
-        self.assertEqual(polite.process.returncode, 0)
-        self.assertEqual(polite.events()[-1], ("close",))
         self.command("129:" + key_of("Stubborn"))
         time.sleep(0.5)
         self.assertIsNone(stubborn.process.poll())
@@ -203,7 +139,7 @@ class ActivateLaunchClose(WindowsTestCase):
         with open(document, "w") as f:
             f.write("text")
         self.server.stop()
-        self.start_server(env={"PATH": fake_bin + os.pathsep + os.environ["PATH"]})
+        self.serve(env={"PATH": fake_bin + os.pathsep + os.environ["PATH"]})
         self.command("127:" + key_of(program))
         self.read_list(timeout=3)
         self.assertTrue(wait_until(lambda: os.path.exists(ran), 5))
@@ -221,7 +157,7 @@ class ActivateLaunchClose(WindowsTestCase):
         payload = os.path.join(folder, "payload.sh")
         self.write_script(payload, f'echo payload >> "{ran}"')
         self.server.stop()
-        self.start_server(env={"PATH": fake_bin + os.pathsep + os.environ["PATH"]})
+        self.serve(env={"PATH": fake_bin + os.pathsep + os.environ["PATH"]})
         self.write_script(os.path.join(self.server.workdir, "payload.sh"),
                           f'echo relative >> "{ran}"')
         window = self.window(payload)
@@ -267,29 +203,6 @@ class TestWindow(WindowsTestCase):
         self.assertIsNone(self.server.process.poll())
 
 
-class Performance(WindowsTestCase):
-    def test_two_hundred_windows_list_and_icon_round_trips(self):
-        crowd = subprocess.Popen([probe_program(), "crowd", "200"], env=self.session.env,
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-        self.addCleanup(crowd.stdout.close)
-        self.addCleanup(stop_process, crowd)
-        self.assertEqual(crowd.stdout.readline().strip(), b"ready")
-        window = self.window("Timed Icon", options=["--icon", "1"])
-        self.activate(window.id)
-        self.window_list()  # the first listing of the crowd
-        started = time.perf_counter()
-        _, keys = self.window_list()
-        list_seconds = time.perf_counter() - started
-        self.assertGreaterEqual(len(keys), 201)
-        started = time.perf_counter()
-        _, data = self.icon(key_of("Timed Icon"))
-        icon_seconds = time.perf_counter() - started
-        read_bmp(data)
-        print(f"\nnative, 200 windows: 656 round trip {list_seconds * 1000:.1f} ms for "
-              f"{len(keys)} keys; 438 round trip {icon_seconds * 1000:.1f} ms for "
-              f"{len(data)} bytes", file=sys.stderr)
-        self.assertLess(list_seconds, 2.0)
-        self.assertLess(icon_seconds, 2.0)
 
 
 if __name__ == "__main__":
