@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "desktop/WindowRegistry.h"
-#include "fakes/FakeAnsiCodePage.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFileDialogs.h"
 #include "fakes/FakeGlideClock.h"
@@ -79,7 +78,6 @@ struct InputRig : ISessionGate, IServerEvents {
     FakeKeyboard keyboard;
     FakeMainWindow window{kMainWindow};
     FakeGlideClock clock;
-    FakeAnsiCodePage codePage;
     FakeFileDialogs dialogs;
     FakeTestWindows testWindows;
     FakeSocketFactory sockets;
@@ -92,7 +90,7 @@ struct InputRig : ISessionGate, IServerEvents {
 
     CPointerInput pointer{desktop, desktop, window, clock};
     CKeyboardInput keys{keyboard};
-    CWindowRegistry registry{desktop, codePage, clock, window, server, modals};
+    CWindowRegistry registry{desktop, clock, window, server, modals};
     CFileExchange files{dialogs, testWindows, desktop, window, server, modals};
     CCommandExecutor executor{CommandParts{pointer, keys, registry, files}};
     CCommandDispatcher dispatcher{executor, *this, sound};
