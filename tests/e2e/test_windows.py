@@ -109,6 +109,12 @@ class WindowsTestCase(unittest.TestCase):
         self.addCleanup(stop_process, crowd)
         self.assertEqual(crowd.stdout.readline().strip(), b"ready")
 
+    def close_extra_notepads(self, keep):
+        while self.probe.count("Notepad") > keep:
+            self.probe.run("close", NOTEPAD)
+            if not wait_until(lambda: self.probe.count("Notepad") <= keep, 5, interval=0.2):
+                break
+
     def command(self, line):
         self.device.send(line.encode("ascii") + b"\n")
         self.device.expect_ack()
@@ -204,12 +210,6 @@ class ActivateLaunchClose(WindowsTestCase):
         _, keys = self.window_list()
         self.assertEqual(len(notepads(keys)), before + 1)
         self.assertIn(key_of(title + " (2)"), keys)
-
-    def close_extra_notepads(self, keep):
-        while self.probe.count("Notepad") > keep:
-            self.probe.run("close", NOTEPAD)
-            if not wait_until(lambda: self.probe.count("Notepad") <= keep, 5, interval=0.2):
-                break
 
     def test_close_removes_the_window_from_a_later_list(self):
         _, keys = self.window_list()
