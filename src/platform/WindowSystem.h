@@ -31,6 +31,8 @@ public:
 
 // The desktop's top-level windows, their processes, and the shell, as the window list, the
 // icons and the window actions use them. GUI thread only.
+// Titles and paths are UTF-16: the units a window key carries, and the system's own text on
+// Windows, so no unit is lost or changed on the way.
 class IWindowSystem {
 public:
     virtual ~IWindowSystem() = default;
