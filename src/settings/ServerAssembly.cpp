@@ -13,8 +13,8 @@ CServerAssembly::CServerAssembly(const PlatformServices& platform, ServerSetting
       m_executor(CommandParts{m_pointerInput, m_keyboardInput, m_windowRegistry, m_fileExchange}),
       m_dispatcher(m_executor, hooks.gate, platform.sound),
       m_server(ConnectionServerServices{platform.sockets, hooks.events, platform.sound,
-                                        platform.clock, platform.timers, platform.dnsSd, log,
-                                        m_dispatcher}),
+                                        platform.clock, platform.timers, platform.dnsSd,
+                                        platform.codePage, log, m_dispatcher}),
       m_logic(m_settings, m_server, m_executor, hooks.view) {}
 
 void CServerAssembly::ApplySettings() {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "desktop/WindowRegistry.h"
+#include "fakes/FakeAnsiCodePage.h"
 #include "fakes/FakeDesktop.h"
 #include "fakes/FakeFileDialogs.h"
 #include "fakes/FakeGlideClock.h"
@@ -83,6 +84,7 @@ struct InputRig : ISessionGate, IServerEvents {
     FakeSocketFactory sockets;
     FakeSound sound;
     AbsentDnsSd dnsSd;
+    FakeAnsiCodePage codePage;
     FakeTimers timers;
     CModalNesting modals;
     DiagnosticLog log{static_cast<std::FILE*>(nullptr)};
@@ -94,6 +96,6 @@ struct InputRig : ISessionGate, IServerEvents {
     CFileExchange files{dialogs, testWindows, desktop, window, server, modals};
     CCommandExecutor executor{CommandParts{pointer, keys, registry, files}};
     CCommandDispatcher dispatcher{executor, *this, sound};
-    CConnectionServer server{
-        ConnectionServerServices{sockets, *this, sound, clock, timers, dnsSd, log, dispatcher}};
+    CConnectionServer server{ConnectionServerServices{sockets, *this, sound, clock, timers, dnsSd,
+                                                      codePage, log, dispatcher}};
 };
