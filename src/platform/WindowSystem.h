@@ -39,10 +39,11 @@ public:
 
     // The window at a point of the screen; 0 when none.
     virtual WindowHandle WindowAt(ScreenPoint point) = 0;
-    // Whether the window is embedded in its parent (a child that is not a pop-up); false
-    // with readable false when its style can't be read.
-    virtual bool IsEmbedded(WindowHandle window, bool* readable) = 0;
-    // Whether the point lies on the window's minimize or close box.
+    // The top-level window that holds this one, the window itself when it is one; 0 when
+    // it can't be read.
+    virtual WindowHandle TopLevelOf(WindowHandle window) = 0;
+    // Whether the point lies on the minimize or close box of a window of the server's own;
+    // only a front end with a window of its own asks.
     virtual bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) = 0;
     // The rectangle around every monitor, in the coordinates windows are placed in; its
     // left and top may be negative when a monitor lies left of or above the primary one.

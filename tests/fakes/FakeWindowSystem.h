@@ -57,10 +57,7 @@ public:
     // --- IWindowSystem ----------------------------------------------------------------------
     // Geometry is the pointer tests' business; here no window lies anywhere.
     WindowHandle WindowAt(ScreenPoint) override { return 0; }
-    bool IsEmbedded(WindowHandle, bool* readable) override {
-        *readable = false;
-        return false;
-    }
+    WindowHandle TopLevelOf(WindowHandle) override { return 0; }
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
     bool GetVirtualScreenRect(ScreenRect*) override { return false; }
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }

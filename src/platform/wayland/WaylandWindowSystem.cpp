@@ -138,9 +138,9 @@ CWaylandWindowSystem::Toplevel* CWaylandWindowSystem::Find(WindowHandle window) 
     return found == m_toplevels.end() || !found->second.announced ? nullptr : &found->second;
 }
 
-bool CWaylandWindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
-    *readable = Find(window) != nullptr;
-    return false;
+// Toplevels are all there is.
+WindowHandle CWaylandWindowSystem::TopLevelOf(WindowHandle window) {
+    return Find(window) != nullptr ? window : 0;
 }
 
 bool CWaylandWindowSystem::GetVirtualScreenRect(ScreenRect* rect) {

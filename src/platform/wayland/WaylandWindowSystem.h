@@ -24,7 +24,8 @@ public:
     CWaylandWindowSystem& operator=(const CWaylandWindowSystem&) = delete;
 
     WindowHandle WindowAt(ScreenPoint) override { return 0; }
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
+    // No front end with a window of its own runs here.
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
     bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }

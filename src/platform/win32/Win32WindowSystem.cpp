@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/common/ParentChain.h"
 #include "platform/win32/Win32Handles.h"
 
 namespace {
@@ -67,12 +68,16 @@ WindowHandle Win32WindowSystem::WindowAt(ScreenPoint point) {
     return FromHwnd(WindowFromPoint(POINT{point.x, point.y}));
 }
 
-bool Win32WindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
-    WINDOWINFO info = {};
-    info.cbSize = sizeof(info);
-    *readable = GetWindowInfo(ToHwnd(window), &info) != FALSE;
-    if (!*readable) return false;
-    return (info.dwStyle & WS_CHILD) != 0 && (info.dwStyle & WS_POPUP) == 0;
+// A child that is not a pop-up is a part of its parent.
+WindowHandle Win32WindowSystem::TopLevelOf(WindowHandle window) {
+    const auto nesting = [](WindowHandle w) {
+        WINDOWINFO info = {};
+        info.cbSize = sizeof(info);
+        if (!GetWindowInfo(ToHwnd(w), &info)) return Nesting::kUnreadable;
+        const bool embedded = (info.dwStyle & WS_CHILD) != 0 && (info.dwStyle & WS_POPUP) == 0;
+        return embedded ? Nesting::kEmbedded : Nesting::kTopLevel;
+    };
+    return ClimbToTopLevel(window, nesting, [this](WindowHandle w) { return GetParent(w); });
 }
 
 bool Win32WindowSystem::IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) {

@@ -6,7 +6,7 @@
 class Win32WindowSystem : public IWindowSystem {
 public:
     WindowHandle WindowAt(ScreenPoint point) override;
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
     bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle window, ScreenRect* rect) override;

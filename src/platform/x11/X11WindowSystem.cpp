@@ -419,12 +419,15 @@ WindowHandle X11WindowSystem::WindowAt(ScreenPoint point) {
     return 0;
 }
 
-bool X11WindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
+// WindowAt already answers with a top-level client window.
+WindowHandle X11WindowSystem::TopLevelOf(WindowHandle window) {
     XWindowAttributes attributes = {};
-    *readable = m_display && XGetWindowAttributes(m_display.get(), window, &attributes) != 0;
-    return false;
+    const bool readable =
+        m_display && XGetWindowAttributes(m_display.get(), window, &attributes) != 0;
+    return readable ? window : 0;
 }
 
+// The Linux front ends have no window of their own, so the core never asks.
 bool X11WindowSystem::IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) {
     return false;
 }

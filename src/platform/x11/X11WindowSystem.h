@@ -16,7 +16,7 @@ public:
 
     WindowHandle WindowAt(ScreenPoint point) override;
     // Client windows are never embedded; readable tells whether the window still exists.
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
     // The server has no window with boxes of its own.
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
     // The union of the active RandR monitors; the root window where RandR has none.
