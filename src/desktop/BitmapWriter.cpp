@@ -86,7 +86,7 @@ BmpLayout LayoutOf(int32_t width, int32_t height, uint16_t planes, uint16_t bits
 
 std::vector<uint8_t> WriteBmp(IDeviceBitmap& bitmap, std::string* failure) {
     BitmapDescription d;
-    if (!bitmap.GetObjectA(&d) || d.width <= 0 || d.height <= 0) {
+    if (!bitmap.Describe(&d) || d.width <= 0 || d.height <= 0) {
         *failure = kNoBitmapInfo;
         return {};
     }
@@ -106,8 +106,8 @@ std::vector<uint8_t> WriteBmp(IDeviceBitmap& bitmap, std::string* failure) {
     std::vector<uint8_t> info(kBmpInfoHeaderSize +
                               4 * std::max(layout.colours + 3, kSmallestColourTableRoom));
     FillInfoHeader(info.data(), d, layout);
-    if (bitmap.GetDIBits(static_cast<uint32_t>(d.height), info.data(), info.size(), &file[pixelsAt],
-                         static_cast<size_t>(pixelBytes)) == 0) {
+    if (bitmap.ReadRows(static_cast<uint32_t>(d.height), info.data(), info.size(), &file[pixelsAt],
+                        static_cast<size_t>(pixelBytes)) == 0) {
         *failure = kNoBits;
         return {};
     }

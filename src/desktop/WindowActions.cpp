@@ -22,8 +22,7 @@ void CWindowRegistry::ActivateApplication(const std::string& windowKey) {
         // Not a listed window: the encoded path of a program to start, as icons carry it.
         std::vector<char> field(windowKey.begin(), windowKey.end());
         field.push_back('\0');
-        const std::string file = DecodeTextField(field.data(), m_codePage);
-        m_windows.ShellExecuteOpen(m_mainWindow.Handle(), file);
+        m_windows.OpenFile(m_mainWindow.Handle(), DecodeTextField(field.data()));
     }
     m_mainWindow.ArmListTimer();
 }

@@ -18,7 +18,7 @@ std::string IconMessageHeader(const std::string& windowKey, const std::string& e
 
 void CWindowRegistry::SendWindowIcon(const std::string& windowKey) {
     if (m_windowProcess.count(windowKey) == 0) return;
-    const std::string path = ImagePathOf(windowKey);
+    const std::u16string path = ImagePathOf(windowKey);
     std::vector<uint8_t> bitmap;
     std::string failure;
     const bool hasIcon = m_windows.WithFileIcon(
@@ -30,8 +30,7 @@ void CWindowRegistry::SendWindowIcon(const std::string& windowKey) {
         m_windows.ShowMessageBox(failure);
     }
     if (!hasIcon || bitmap.empty()) return;
-    std::string message =
-        IconMessageHeader(windowKey, EncodeTextField(path.c_str(), m_codePage), bitmap.size());
+    std::string message = IconMessageHeader(windowKey, EncodeTextField(path), bitmap.size());
     message.append(bitmap.begin(), bitmap.end());
     m_link.SendBytes(message.data(), static_cast<int32_t>(message.size()));
 }

@@ -14,8 +14,6 @@ constexpr double kWheelFactor = 5.0;
 constexpr int kDragBottomMargin = 40;
 // More clicks than any gesture needs would only keep the GUI thread busy for the device.
 constexpr int kMaxClicksPerCommand = 100;
-// Real windows nest a few levels; a deeper chain is not a window tree worth following.
-constexpr int kMaxParentClimb = 256;
 constexpr Button kNamedButtons[] = {Button::Left, Button::Right, Button::Middle, Button::Extra};
 
 }  // namespace
@@ -80,21 +78,9 @@ void CPointerInput::ClickButton(int button, int count) {
     }
 }
 
-// The top-level window that holds this one; 0 when the chain of parents breaks.
-WindowHandle CPointerInput::TopLevelOf(WindowHandle window) {
-    for (int depth = 0; window != 0 && depth < kMaxParentClimb; ++depth) {
-        bool readable = true;
-        const bool embedded = m_windows.IsEmbedded(window, &readable);
-        if (!readable) return 0;
-        if (!embedded) return window;
-        window = m_windows.GetParent(window);
-    }
-    return 0;
-}
-
 void CPointerInput::GrabWindowUnderCursor() {
     const WindowHandle under = m_windows.WindowAt(m_pointer.Position());
-    m_grabbedWindow = under == 0 ? m_mainWindow.Handle() : TopLevelOf(under);
+    m_grabbedWindow = under == 0 ? m_mainWindow.Handle() : m_windows.TopLevelOf(under);
     if (m_grabbedWindow == 0) return;
     // The click brings the taken window forward as a real press on it would.
     m_pointer.Press(Button::Left);

@@ -48,7 +48,6 @@ private:
     void GlideWorker();
     void CursorGlideStep();
     void TurnWheel(float dy);
-    WindowHandle TopLevelOf(WindowHandle window);
 
     IPointerDevice& m_pointer;
     IWindowSystem& m_windows;

@@ -14,6 +14,7 @@ class CCommandDispatcher;
 class CConnectionSocket;
 class CListenSocket;
 class DiagnosticLog;
+class IAnsiCodePage;
 class IClock;
 class IDnsSd;
 class IServerEvents;
@@ -28,6 +29,7 @@ struct ConnectionServerServices {
     IClock& clock;
     ITimers& timers;
     IDnsSd& dnsSd;
+    const IAnsiCodePage& codePage;
     DiagnosticLog& log;
     CCommandDispatcher& dispatcher;
 };

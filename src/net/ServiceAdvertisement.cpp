@@ -1,6 +1,7 @@
 // The DNS-SD half of CConnectionServer: one registration of _tavrixremote._tcp at a time.
 #include "net/ConnectionServer.h"
 #include "platform/DnsSd.h"
+#include "protocol/AnsiText.h"
 
 namespace {
 
@@ -17,8 +18,9 @@ void CConnectionServer::RegisterService(const std::string& name) {
     if (!dnsSd.IsLoaded()) return;
     dnsSd.Withdraw();
     // Only the low 16 bits of the port travel.
-    dnsSd.Register({name, kServiceType, static_cast<uint16_t>(m_config.port & 0xFFFF),
-                    m_config.passwordEnabled});
+    // The settings hold the name in the ANSI code page.
+    dnsSd.Register({UnicodeFromAnsi(m_services.codePage, name), kServiceType,
+                    static_cast<uint16_t>(m_config.port & 0xFFFF), m_config.passwordEnabled});
 }
 
 void CConnectionServer::DeregisterService() {

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-// What is advertised: the instance name, the service type, the port and whether the server
-// asks for a password.
+// What is advertised: the instance name (empty for the host's), the service type, the port
+// and whether the server asks for a password.
 struct ServiceRecord {
-    std::string name;
+    std::u16string name;
     std::string type;
     uint16_t port = 0;
     bool passwordEnabled = true;
@@ -14,8 +14,8 @@ struct ServiceRecord {
 
 // The single TXT string "PasswordEnabled=0" or "=1", with its length byte in front.
 inline std::vector<uint8_t> PasswordTxtRecord(bool passwordEnabled) {
-    uint8_t txt[] = {17, 'P', 'a', 's', 's', 'w', 'o', 'r', 'd', 'E',
-                     'n', 'a', 'b', 'l', 'e', 'd', '=', '0'};
+    uint8_t txt[] = {17,  'P', 'a', 's', 's', 'w', 'o', 'r', 'd',
+                     'E', 'n', 'a', 'b', 'l', 'e', 'd', '=', '0'};
     if (passwordEnabled) txt[sizeof(txt) - 1] = '1';
     return std::vector<uint8_t>(txt, txt + sizeof(txt));
 }

@@ -6,7 +6,7 @@
 
 #include "platform/Geometry.h"
 
-// What GetObjectA tells of a device-dependent bitmap.
+// The size and depth of an icon's colour bitmap.
 struct BitmapDescription {
     int32_t width = 0;
     int32_t height = 0;
@@ -14,31 +14,36 @@ struct BitmapDescription {
     uint16_t bitsPerPixel = 0;
 };
 
-// The colour bitmap of an icon, read through the screen's device context.
+// The colour bitmap of a program's icon, as the screen shows it.
 class IDeviceBitmap {
 public:
     virtual ~IDeviceBitmap() = default;
-    // GetObjectA; false when the bitmap's description can't be read (no colour bitmap).
-    virtual bool GetObjectA(BitmapDescription* description) = 0;
-    // GetDIBits from line 0 with DIB_RGB_COLORS. info is a BITMAPINFO block (the 40-byte
-    // header, then the colour table) of infoSize bytes; pixels holds pixelSize bytes, enough
-    // for the rows that the header asks for. Returns the lines copied, 0 on failure.
-    virtual int GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                          size_t pixelSize) = 0;
+    // False when there is no colour bitmap to describe.
+    virtual bool Describe(BitmapDescription* description) = 0;
+    // The pixel rows, bottom-up from line 0, in the layout that a BMP file's information
+    // header asks for: header is that 40-byte header followed by room for the colour table
+    // (headerSize bytes in all), and the table, the image size and the colour count in it
+    // are filled in as the rows are read; rows holds rowsSize bytes, enough for the rows the
+    // header asks for. Returns the lines read, 0 on failure.
+    virtual int ReadRows(uint32_t lines, uint8_t* header, size_t headerSize, uint8_t* rows,
+                         size_t rowsSize) = 0;
 };
 
 // The desktop's top-level windows, their processes, and the shell, as the window list, the
 // icons and the window actions use them. GUI thread only.
+// Titles and paths are UTF-16: the units a window key carries, and the system's own text on
+// Windows, so no unit is lost or changed on the way.
 class IWindowSystem {
 public:
     virtual ~IWindowSystem() = default;
 
     // The window at a point of the screen; 0 when none.
     virtual WindowHandle WindowAt(ScreenPoint point) = 0;
-    // Whether the window is embedded in its parent (a child that is not a pop-up); false
-    // with readable false when its style can't be read.
-    virtual bool IsEmbedded(WindowHandle window, bool* readable) = 0;
-    // Whether the point lies on the window's minimize or close box.
+    // The top-level window that holds this one, the window itself when it is one; 0 when
+    // it can't be read.
+    virtual WindowHandle TopLevelOf(WindowHandle window) = 0;
+    // Whether the point lies on the minimize or close box of a window of the server's own;
+    // only a front end with a window of its own asks.
     virtual bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) = 0;
     // The rectangle around every monitor, in the coordinates windows are placed in; its
     // left and top may be negative when a monitor lies left of or above the primary one.
@@ -50,27 +55,27 @@ public:
     virtual void EnumWindows(const std::function<bool(WindowHandle)>& visit) = 0;
     virtual WindowHandle GetParent(WindowHandle window) = 0;
     virtual bool IsWindowVisible(WindowHandle window) = 0;
-    // The whole title (the ANSI name: the plain one is a macro); empty when it can't be read.
-    virtual std::string GetWindowTextA(WindowHandle window) = 0;
+    // The whole title as the desktop gives it; empty when it can't be read.
+    virtual std::u16string Title(WindowHandle window) = 0;
     // GetWindow with GW_CHILD gives a window.
     virtual bool HasChildWindow(WindowHandle window) = 0;
-    virtual uint32_t GetWindowThreadProcessId(WindowHandle window) = 0;
-    // OpenProcess and GetModuleFileNameExA (at most 499 bytes); false when it can't be read.
-    virtual bool GetProcessImagePath(uint32_t processId, std::string* path) = 0;
+    // The process that owns the window; 0 when unknown.
+    virtual uint32_t OwnerProcess(WindowHandle window) = 0;
+    // The path of the program a process runs; false when it can't be read.
+    virtual bool ProgramPath(uint32_t processId, std::u16string* path) = 0;
 
     virtual WindowHandle GetForegroundWindow() = 0;
     virtual bool IsIconic(WindowHandle window) = 0;
     virtual void RestoreWindow(WindowHandle window) = 0;  // ShowWindow with SW_RESTORE
     virtual void SetForegroundWindow(WindowHandle window) = 0;
     virtual void PostCloseMessage(WindowHandle window) = 0;  // WM_CLOSE, both parameters 0
-    // ShellExecuteA with the verb "open", no parameters or folder, SW_SHOW.
-    virtual void ShellExecuteOpen(WindowHandle owner, const std::string& file) = 0;
+    // Opens the file as the desktop's shell does: a program is started.
+    virtual void OpenFile(WindowHandle owner, const std::u16string& file) = 0;
 
-    // ExtractIconA(path, 0); when the file yields an icon, hands its colour bitmap (from
-    // GetIconInfo) and the screen's device context to use, and releases them all before it
-    // returns. False when there is no icon.
-    virtual bool WithFileIcon(const std::string& path,
+    // When the program's file yields an icon (its first, at the large-icon size), hands its
+    // colour bitmap to use and releases it before it returns. False when there is no icon.
+    virtual bool WithFileIcon(const std::u16string& path,
                               const std::function<void(IDeviceBitmap&)>& use) = 0;
-    // A message box with an OK button on the server's desktop.
+    // A message box with an OK button on the server's desktop; the text is ASCII.
     virtual void ShowMessageBox(const std::string& text) = 0;
 };

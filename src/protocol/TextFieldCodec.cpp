@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
-
-#include "platform/AnsiCodePage.h"
 
 namespace {
 
@@ -73,25 +70,25 @@ char* NextToken(char*& cursor) {
 
 }  // namespace
 
-std::string EncodeTextField(const char* text, const IAnsiCodePage& codePage) {
-    char16_t units[kEncodeUnitLimit];
-    const int converted = text ? codePage.ToUtf16(text, units, kEncodeUnitLimit) : 0;
-    const int count = std::clamp(converted, 0, kEncodeUnitLimit);
-    // Written in place: the marker, then "|low|high" for each unit but the terminator; two
-    // whole ByteTexts a unit at the most.
+std::string EncodeTextField(const std::u16string& text) {
+    const size_t count = std::min(text.find(u'\0'), text.size());
+    // Too long a text encodes as the marker alone, as it always has.
+    if (count >= static_cast<size_t>(kEncodeUnitLimit)) return kMarker;
+    // Written in place: the marker, then "|low|high" for each unit; two whole ByteTexts a
+    // unit at the most.
     char field[sizeof(kMarker) - 1 + 2 * sizeof(ByteText::text) * (kEncodeUnitLimit - 1)];
     char* out = std::copy(kMarker, kMarker + sizeof(kMarker) - 1, field);
-    for (int i = 0; i + 1 < count; ++i) {
-        const unsigned unit = units[i];
+    for (size_t i = 0; i < count; ++i) {
+        const unsigned unit = text[i];
         out = PutByte(out, unit & 0xFFu);
         out = PutByte(out, unit >> 8);
     }
     return std::string(field, out);
 }
 
-std::string DecodeTextField(char* field, const IAnsiCodePage& codePage) {
-    if (!field) return std::string();
-    std::vector<char16_t> units;
+std::u16string DecodeTextField(char* field) {
+    std::u16string units;
+    if (!field) return units;
     char* cursor = field;
     // Pairs of tokens; an unpaired last token is ignored.
     for (char* low = NextToken(cursor); low; low = NextToken(cursor)) {
@@ -101,13 +98,11 @@ std::string DecodeTextField(char* field, const IAnsiCodePage& codePage) {
         const Number b = ReadNumber(high);
         // Negative pairs (the marker among them) are passed over wherever they stand.
         if (a.negative || b.negative) continue;
-        units.push_back(static_cast<char16_t>((a.low16 + 256u * b.low16) & 0xFFFFu));
-        // The conversion ends at the first zero unit anyway.
-        if (units.back() == u'\0') break;
+        const auto unit = static_cast<char16_t>((a.low16 + 256u * b.low16) & 0xFFFFu);
+        if (unit == u'\0') break;
+        // A text that doesn't fit decodes as empty.
+        if (units.size() + 1 >= static_cast<size_t>(kDecodeUnitLimit)) return std::u16string();
+        units.push_back(unit);
     }
-    units.push_back(u'\0');
-    char text[kDecodeByteLimit];
-    // The conversion stops at the first zero unit; a text that doesn't fit decodes as empty.
-    if (codePage.FromUtf16(units.data(), text, kDecodeByteLimit) <= 0) return std::string();
-    return std::string(text);
+    return units;
 }

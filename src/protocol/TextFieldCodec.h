@@ -1,15 +1,15 @@
 #pragma once
 #include <string>
 
-class IAnsiCodePage;
-
 // Free text (titles, paths) inside protocol lines travels as a word of digits, '-' and '|':
-// the marker "-1|-2", then each UTF-16 unit as "|low|high".
-std::string EncodeTextField(const char* text, const IAnsiCodePage& codePage);
+// the marker "-1|-2", then each UTF-16 unit as "|low|high". The units go as they are, a
+// surrogate pair as two units, so any title the desktop gives reaches the device exactly.
+// Text ends at its first zero unit.
+std::string EncodeTextField(const std::u16string& text);
 // Splits the field in place, as strtok does.
-std::string DecodeTextField(char* field, const IAnsiCodePage& codePage);
+std::u16string DecodeTextField(char* field);
 
-// Longest text the encoder takes, in UTF-16 units with the terminator; longest decoded
-// text, in bytes with the terminator.
+// Longest text the encoder takes, and longest decoded text, in UTF-16 units with the
+// terminator.
 constexpr int kEncodeUnitLimit = 400;
-constexpr int kDecodeByteLimit = 300;
+constexpr int kDecodeUnitLimit = 300;

@@ -11,6 +11,7 @@
 
 #include "platform/win32/Win32Handles.h"
 #include "platform/win32/Win32Platform.h"
+#include "protocol/AnsiText.h"
 #include "settings/LaunchAtLogin.h"
 #include "settings/SettingsFile.h"
 #include "ui/CPasswordProtectionConfirmation.h"
@@ -187,7 +188,7 @@ bool CTavrixServerDlg::UpdateData(bool saveAndValidate) {
 }
 
 std::string CTavrixServerDlg::GetDefaultServerName() {
-    return m_platform.system.UserName();
+    return AnsiFromUnicode(m_platform.codePage, m_platform.system.UserName());
 }
 
 void CTavrixServerDlg::LoadSettings() {

@@ -64,9 +64,9 @@ public:
                 // Some titles repeat (several "Untitled - Notepad"): they get numbered keys.
                 const char* document = kDocuments[(i * 5) % 12];
                 const char* app = kApps[(i * 3) % 16];
-                w.title = i % 3 == 0
-                              ? std::string(document) + " - " + app
-                              : std::string(document) + " (" + std::to_string(i) + ") - " + app;
+                w.title = Latin1(i % 3 == 0 ? std::string(document) + " - " + app
+                                            : std::string(document) + " (" + std::to_string(i) +
+                                                  ") - " + app);
             }
             m_entries.push_back(w);
         }
@@ -81,26 +81,30 @@ public:
     }
     WindowHandle GetParent(WindowHandle h) override { return At(h) ? At(h)->parent : 0; }
     bool IsWindowVisible(WindowHandle h) override { return At(h) && At(h)->visible; }
-    std::string GetWindowTextA(WindowHandle h) override { return At(h) ? At(h)->title : ""; }
+    std::u16string Title(WindowHandle h) override { return At(h) ? At(h)->title : u""; }
     bool HasChildWindow(WindowHandle h) override { return At(h) != nullptr; }
-    uint32_t GetWindowThreadProcessId(WindowHandle h) override {
-        return At(h) ? At(h)->process : 0;
-    }
-    bool GetProcessImagePath(uint32_t processId, std::string* path) override {
+    uint32_t OwnerProcess(WindowHandle h) override { return At(h) ? At(h)->process : 0; }
+    bool ProgramPath(uint32_t processId, std::u16string* path) override {
         const uint32_t index = processId - 1000;
         if (index >= m_images.size()) return false;
-        *path = m_images[index];
+        *path = Latin1(m_images[index]);
         return true;
     }
     WindowHandle GetForegroundWindow() override { return Handle(7); }
 
 private:
     struct Entry {
-        std::string title;
+        std::u16string title;
         uint32_t process = 0;
         bool visible = true;
         WindowHandle parent = 0;
     };
+
+    static std::u16string Latin1(const std::string& text) {
+        std::u16string units;
+        for (const unsigned char c : text) units.push_back(c);
+        return units;
+    }
 
     const Entry* At(WindowHandle h) const {
         const WindowHandle index = (h - 0x10000) / 4;

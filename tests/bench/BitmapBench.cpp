@@ -13,11 +13,11 @@ namespace {
 // A 32x32 icon in 32-bit colour whose GetDIBits fills the rows and leaves the header be.
 class IconBitmap : public IDeviceBitmap {
 public:
-    bool GetObjectA(BitmapDescription* description) override {
+    bool Describe(BitmapDescription* description) override {
         *description = BitmapDescription{32, 32, 1, 32};
         return true;
     }
-    int GetDIBits(uint32_t lines, uint8_t*, size_t, uint8_t* pixels, size_t pixelSize) override {
+    int ReadRows(uint32_t lines, uint8_t*, size_t, uint8_t* pixels, size_t pixelSize) override {
         std::memset(pixels, 0x5A, pixelSize);
         return static_cast<int>(lines);
     }

@@ -5,7 +5,6 @@
 #include "BenchDesktop.h"
 #include "DiscardingLink.h"
 #include "desktop/WindowRegistry.h"
-#include "fakes/FakeAnsiCodePage.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeMainWindow.h"
 #include "protocol/ModalNesting.h"
@@ -15,12 +14,11 @@ namespace {
 // (c) Refresh plus list encoding, as code 656 does it.
 void BM_WindowList(benchmark::State& state) {
     BenchDesktop desktop;
-    FakeAnsiCodePage codePage;
     FakeClock clock;
     FakeMainWindow mainWindow;
     DiscardingLink link;
     CModalNesting modals;
-    CWindowRegistry registry(desktop, codePage, clock, mainWindow, link, modals);
+    CWindowRegistry registry(desktop, clock, mainWindow, link, modals);
     for (auto _ : state) registry.SendWindowList(false);
     const size_t listed = registry.Windows().size();
     if (link.messages != static_cast<size_t>(state.iterations()) || listed < 100)

@@ -14,7 +14,8 @@ class FakeAsyncDnsSdService : public IAsyncDnsSdService {
 public:
     Handle Prepare(const ServiceRecord& record) override {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back("Prepare " + record.name + (prepareSucceeds ? "" : " refused"));
+        m_calls.push_back("Prepare " + std::string(record.name.begin(), record.name.end()) +
+                          (prepareSucceeds ? "" : " refused"));
         if (!prepareSucceeds) return nullptr;
         m_ids.push_back(static_cast<int>(m_ids.size()) + 1);
         m_prepared.insert(m_ids.back());

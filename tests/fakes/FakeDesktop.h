@@ -9,6 +9,7 @@
 
 #include "fakes/FakeWindowSystem.h"
 #include "platform/PointerDevice.h"
+#include "platform/common/ParentChain.h"
 
 // A screen with a pointer and windows that lie somewhere. Every call on the pointer and on
 // the windows' geometry is recorded with its arguments, in the order made. The glide worker
@@ -140,12 +141,16 @@ public:
         }
         return 0;
     }
-    bool IsEmbedded(WindowHandle window, bool* readable) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        Record("IsEmbedded(" + Hex(window) + ")");
-        const auto it = m_places.find(window);
-        *readable = it != m_places.end() && it->second.readable;
-        return *readable && it->second.embedded;
+    // Nests its windows as Windows does, climbing the way the Windows layer climbs.
+    WindowHandle TopLevelOf(WindowHandle window) override {
+        const auto nesting = [this](WindowHandle w) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Record("IsEmbedded(" + Hex(w) + ")");
+            const auto it = m_places.find(w);
+            if (it == m_places.end() || !it->second.readable) return Nesting::kUnreadable;
+            return it->second.embedded ? Nesting::kEmbedded : Nesting::kTopLevel;
+        };
+        return ClimbToTopLevel(window, nesting, [this](WindowHandle w) { return GetParent(w); });
     }
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -23,7 +23,8 @@ public:
         registrations.push_back(record);
         m_current = static_cast<int>(registrations.size());
         live.insert(m_current);
-        calls.push_back("Register " + record.name + " #" + std::to_string(m_current));
+        calls.push_back("Register " + std::string(record.name.begin(), record.name.end()) + " #" +
+                        std::to_string(m_current));
     }
     void Withdraw() override {
         if (live.erase(m_current) == 0) {

@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "platform/WindowSystem.h"
+#include "platform/common/Utf16Text.h"
 
 // A desktop of top-level windows, front to back, with their processes and the icons of their
-// programs. Every call that acts on the desktop is recorded with its arguments.
+// programs. Every call that acts on the desktop is recorded with its arguments. Titles and
+// paths are set up and recorded in UTF-8, and cross the interface as UTF-16.
 class FakeWindowSystem : public IWindowSystem {
 public:
     struct Window {
@@ -55,10 +57,7 @@ public:
     // --- IWindowSystem ----------------------------------------------------------------------
     // Geometry is the pointer tests' business; here no window lies anywhere.
     WindowHandle WindowAt(ScreenPoint) override { return 0; }
-    bool IsEmbedded(WindowHandle, bool* readable) override {
-        *readable = false;
-        return false;
-    }
+    WindowHandle TopLevelOf(WindowHandle) override { return 0; }
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
     bool GetVirtualScreenRect(ScreenRect*) override { return false; }
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }
@@ -72,16 +71,16 @@ public:
     }
     WindowHandle GetParent(WindowHandle h) override { return Find(h) ? Find(h)->parent : 0; }
     bool IsWindowVisible(WindowHandle h) override { return Find(h) && Find(h)->visible; }
-    std::string GetWindowTextA(WindowHandle h) override { return Find(h) ? Find(h)->title : ""; }
-    bool HasChildWindow(WindowHandle h) override { return Find(h) && Find(h)->hasChild; }
-    uint32_t GetWindowThreadProcessId(WindowHandle h) override {
-        return Find(h) ? Find(h)->processId : 0;
+    std::u16string Title(WindowHandle h) override {
+        return Find(h) ? Utf16FromUtf8(Find(h)->title, BadUtf8::kEscape) : u"";
     }
-    bool GetProcessImagePath(uint32_t processId, std::string* path) override {
+    bool HasChildWindow(WindowHandle h) override { return Find(h) && Find(h)->hasChild; }
+    uint32_t OwnerProcess(WindowHandle h) override { return Find(h) ? Find(h)->processId : 0; }
+    bool ProgramPath(uint32_t processId, std::u16string* path) override {
         ++opens[processId];
         const auto found = images.find(processId);
         if (found == images.end()) return false;
-        *path = found->second;
+        *path = Utf16FromUtf8(found->second, BadUtf8::kEscape);
         return true;
     }
     WindowHandle GetForegroundWindow() override { return foreground; }
@@ -95,13 +94,13 @@ public:
         if (Find(h)) foreground = h;
     }
     void PostCloseMessage(WindowHandle h) override { Record("PostMessageA", h, "WM_CLOSE"); }
-    void ShellExecuteOpen(WindowHandle owner, const std::string& file) override {
-        Record("ShellExecuteA", owner, "open," + file);
+    void OpenFile(WindowHandle owner, const std::u16string& file) override {
+        Record("ShellExecuteW", owner, "open," + Utf8FromUtf16(file));
     }
-    bool WithFileIcon(const std::string& path,
+    bool WithFileIcon(const std::u16string& path,
                       const std::function<void(IDeviceBitmap&)>& use) override {
-        calls.push_back("ExtractIconA(" + path + ")");
-        const auto found = icons.find(path);
+        calls.push_back("ExtractIconW(" + Utf8FromUtf16(path) + ")");
+        const auto found = icons.find(Utf8FromUtf16(path));
         if (found == icons.end()) return false;
         Bitmap bitmap{*this, found->second};
         use(bitmap);
@@ -121,13 +120,13 @@ public:
 private:
     struct Bitmap : IDeviceBitmap {
         Bitmap(FakeWindowSystem& owner, const Icon& icon) : owner(owner), icon(icon) {}
-        bool GetObjectA(BitmapDescription* description) override {
+        bool Describe(BitmapDescription* description) override {
             if (!icon.described) return false;
             *description = icon.description;
             return true;
         }
-        int GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                      size_t pixelSize) override {
+        int ReadRows(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
+                     size_t pixelSize) override {
             owner.dibLines = lines;
             owner.dibInfoSize = infoSize;
             owner.dibPixelSize = pixelSize;

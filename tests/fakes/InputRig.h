@@ -79,12 +79,12 @@ struct InputRig : ISessionGate, IServerEvents {
     FakeKeyboard keyboard;
     FakeMainWindow window{kMainWindow};
     FakeGlideClock clock;
-    FakeAnsiCodePage codePage;
     FakeFileDialogs dialogs;
     FakeTestWindows testWindows;
     FakeSocketFactory sockets;
     FakeSound sound;
     AbsentDnsSd dnsSd;
+    FakeAnsiCodePage codePage;
     FakeTimers timers;
     CModalNesting modals;
     DiagnosticLog log{static_cast<std::FILE*>(nullptr)};
@@ -92,10 +92,10 @@ struct InputRig : ISessionGate, IServerEvents {
 
     CPointerInput pointer{desktop, desktop, window, clock};
     CKeyboardInput keys{keyboard};
-    CWindowRegistry registry{desktop, codePage, clock, window, server, modals};
+    CWindowRegistry registry{desktop, clock, window, server, modals};
     CFileExchange files{dialogs, testWindows, desktop, window, server, modals};
     CCommandExecutor executor{CommandParts{pointer, keys, registry, files}};
     CCommandDispatcher dispatcher{executor, *this, sound};
-    CConnectionServer server{
-        ConnectionServerServices{sockets, *this, sound, clock, timers, dnsSd, log, dispatcher}};
+    CConnectionServer server{ConnectionServerServices{sockets, *this, sound, clock, timers, dnsSd,
+                                                      codePage, log, dispatcher}};
 };

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "fakes/FakeAnsiCodePage.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeDnsSd.h"
 #include "fakes/FakeSockets.h"
@@ -57,6 +58,7 @@ struct ServerRig {
     FakeSound sound;
     FakeClock clock;
     FakeDnsSd dnsSd;
+    FakeAnsiCodePage codePage;
     FakeTimers timers;
     DiagnosticLog log;
     RecordingServerEvents events;
@@ -69,8 +71,8 @@ private:
     ServerRig(CCommandExecutor* driven, const char* logPath)
         : log(logPath),
           dispatcher(driven ? *driven : executor, gate, sound),
-          server(ConnectionServerServices{sockets, events, sound, clock, timers, dnsSd, log,
-                                          dispatcher}) {
+          server(ConnectionServerServices{sockets, events, sound, clock, timers, dnsSd, codePage,
+                                          log, dispatcher}) {
         gate.forwardPassword = [this](const std::string& text) { server.CheckPassword(text); };
         ServerConfig config;
         config.serverName = "Office PC";

@@ -2,11 +2,11 @@
 #include <string>
 
 #include "desktop/WindowRegistry.h"
-#include "fakes/FakeAnsiCodePage.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeDeviceLink.h"
 #include "fakes/FakeMainWindow.h"
 #include "fakes/FakeWindowSystem.h"
+#include "platform/common/Utf16Text.h"
 #include "protocol/ModalNesting.h"
 
 // The window registry on a fake desktop, its link to a connected device recording each send.
@@ -16,17 +16,18 @@ struct WindowRig {
     size_t SendCalls() const { return link.sends.size(); }
 
     FakeWindowSystem windows;
-    FakeAnsiCodePage codePage;
     FakeClock clock;
     FakeMainWindow window{0x900};
     FakeDeviceLink link;
     CModalNesting modals;
-    CWindowRegistry registry{windows, codePage, clock, window, link, modals};
+    CWindowRegistry registry{windows, clock, window, link, modals};
 };
 
-// The key of a title, as the device sees it.
+// The key of a UTF-8 title, as the device sees it.
 inline std::string KeyOf(const std::string& title) {
     std::string key = "-1|-2";
-    for (unsigned char c : title) key += "|" + std::to_string(c) + "|0";
+    for (const char16_t unit : Utf16FromUtf8(title, BadUtf8::kEscape)) {
+        key += "|" + std::to_string(unit & 0xFF) + "|" + std::to_string(unit >> 8);
+    }
     return key;
 }

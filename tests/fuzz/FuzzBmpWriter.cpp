@@ -70,14 +70,14 @@ public:
         }
     }
 
-    bool GetObjectA(BitmapDescription* description) override {
+    bool Describe(BitmapDescription* description) override {
         if (!(m_flags & kDescribed)) return false;
         *description = m_description;
         return true;
     }
 
-    int GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                  size_t pixelSize) override {
+    int ReadRows(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
+                 size_t pixelSize) override {
         ++calls;
         if (infoSize < 40) __builtin_trap();
         // All rows, and room for every one of them.

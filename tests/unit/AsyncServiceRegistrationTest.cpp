@@ -17,7 +17,7 @@ using Calls = std::vector<std::string>;
 using std::chrono::milliseconds;
 
 ServiceRecord Record(const std::string& name) {
-    return {name, "_tavrixremote._tcp", 12589, true};
+    return {std::u16string(name.begin(), name.end()), "_tavrixremote._tcp", 12589, true};
 }
 
 struct RegistrationRig {

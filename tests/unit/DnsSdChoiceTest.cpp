@@ -10,7 +10,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-const ServiceRecord kRecord{"Office PC", "_tavrixremote._tcp", 12589, true};
+const ServiceRecord kRecord{u"Office PC", "_tavrixremote._tcp", 12589, true};
 
 struct ChoiceRig {
     ChoiceRig(bool preferredPresent, bool fallbackPresent) {

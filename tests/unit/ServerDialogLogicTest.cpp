@@ -347,7 +347,7 @@ TEST_F(ServerDialogLogicTest, ApplyWithTheSameNameAdvertisesItWithOneBlank) {
     logic.OnApplyNamePort();
     EXPECT_EQ(DnsCalls(),
               (Calls{"Register Office PC #1", "Withdraw #1", "Register Office PC  #2"}));
-    EXPECT_EQ(rig.dnsSd.registrations.back().name, "Office PC ");
+    EXPECT_EQ(rig.dnsSd.registrations.back().name, u"Office PC ");
     EXPECT_EQ(rig.dnsSd.registrations.back().port, 12600);
     EXPECT_EQ(rig.sockets.state.createdPorts, (std::vector<int>{12589, 12600}));
     EXPECT_TRUE(rig.server.IsListening());
@@ -360,7 +360,7 @@ TEST_F(ServerDialogLogicTest, ApplyWithANewNameAdvertisesItAsItIs) {
     TurnOn();
     view.typedName = "Den";
     logic.OnApplyNamePort();
-    EXPECT_EQ(rig.dnsSd.registrations.back().name, "Den");
+    EXPECT_EQ(rig.dnsSd.registrations.back().name, u"Den");
     EXPECT_EQ(rig.server.Config().serverName, "Den");
 }
 
@@ -422,7 +422,7 @@ TEST_F(ServerDialogLogicTest, RevertTakesTheAccountNameThenApplies) {
     EXPECT_EQ(view.calls[0], "Refill alice");
     EXPECT_EQ(view.calls[1], "Save");
     // The name was already the default when the apply steps began, so it gets the blank.
-    EXPECT_EQ(rig.dnsSd.registrations.back().name, "alice ");
+    EXPECT_EQ(rig.dnsSd.registrations.back().name, u"alice ");
     EXPECT_EQ(rig.server.Config().serverName, "alice");
 }
 

@@ -18,7 +18,7 @@ TEST(ServiceAdvertisement, RegistrationCarriesNamePortAndPasswordFlag) {
     rig.Start();
     ASSERT_EQ(rig.dnsSd.registrations.size(), 1u);
     const ServiceRecord& r = rig.dnsSd.registrations[0];
-    EXPECT_EQ(r.name, "Office PC");
+    EXPECT_EQ(r.name, u"Office PC");
     EXPECT_EQ(r.type, "_tavrixremote._tcp");
     EXPECT_EQ(r.port, 12589);
     EXPECT_FALSE(r.passwordEnabled);
@@ -35,6 +35,10 @@ TEST(ServiceAdvertisement, RegistrationCarriesNamePortAndPasswordFlag) {
     rig.SetPort(70000);
     rig.server.RegisterService("x");
     EXPECT_EQ(rig.dnsSd.registrations[2].port, 0x1170);
+
+    // The settings' ANSI name is advertised as the Unicode text it stands for.
+    rig.server.RegisterService("Caf\xE9 \x80");
+    EXPECT_EQ(rig.dnsSd.registrations[3].name, u"Caf\u00E9 \u20AC");
 }
 
 TEST(ServiceAdvertisement, PasswordTxtRecordIsOneLengthPrefixedString) {
@@ -96,8 +100,8 @@ TEST(ServiceAdvertisement, LibraryIsUnloadedWithTheServer) {
     ServerRig rig;
     {
         CConnectionServer server(ConnectionServerServices{rig.sockets, rig.events, rig.sound,
-                                                          rig.clock, rig.timers, rig.dnsSd, rig.log,
-                                                          rig.dispatcher});
+                                                          rig.clock, rig.timers, rig.dnsSd,
+                                                          rig.codePage, rig.log, rig.dispatcher});
         server.LoadServiceLibrary();
     }
     EXPECT_EQ(rig.dnsSd.calls, (Calls{"Load", "Unload"}));

@@ -64,7 +64,7 @@ TEST(ActivateApplication, AnUnlistedKeyIsAPathToOpen) {
     a.Pending("Mail");
     a.registry.ActivateApplication(KeyOf("C:\\Program Files\\Editor\\editor.exe"));
     EXPECT_EQ(a.windows.calls,
-              Calls{"ShellExecuteA(2304,open,C:\\Program Files\\Editor\\editor.exe)"});
+              Calls{"ShellExecuteW(2304,open,C:\\Program Files\\Editor\\editor.exe)"});
     EXPECT_EQ(a.window.timersArmed, 1);
     // The pending window is forgotten: the next list asks the system.
     a.windows.foreground = 0x10;
@@ -72,7 +72,7 @@ TEST(ActivateApplication, AnUnlistedKeyIsAPathToOpen) {
     EXPECT_EQ(a.windows.enumerations, 2);
     // Junk is decoded as far as it goes and handed over all the same.
     a.registry.ActivateApplication("garbage");
-    EXPECT_EQ(a.windows.calls.back(), "ShellExecuteA(2304,open,)");
+    EXPECT_EQ(a.windows.calls.back(), "ShellExecuteW(2304,open,)");
     EXPECT_EQ(a.window.timersArmed, 2);
 }
 

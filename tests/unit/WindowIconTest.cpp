@@ -26,7 +26,7 @@ struct Writer {
     Bytes Write() {
         Bytes bmp;
         std::string failure;
-        windows.WithFileIcon("icon", [&](IDeviceBitmap& b) { bmp = WriteBmp(b, &failure); });
+        windows.WithFileIcon(u"icon", [&](IDeviceBitmap& b) { bmp = WriteBmp(b, &failure); });
         if (!failure.empty()) windows.ShowMessageBox(failure);
         return bmp;
     }
@@ -159,7 +159,7 @@ TEST(SendWindowIcon, OnlyKeysOfTheLastListAreAnswered) {
     i.registry.SendWindowIcon(KeyOf("C:\\windows\\notepad.exe"));  // a path, not a key
     i.registry.SendWindowIcon(KeyOf("Nothing"));
     EXPECT_EQ(i.Received(), "");
-    EXPECT_TRUE(i.windows.CallsOf("ExtractIconA").empty());
+    EXPECT_TRUE(i.windows.CallsOf("ExtractIconW").empty());
     // A window gone since the list still answers until the next enumeration.
     i.windows.windows.erase(i.windows.windows.begin());
     i.registry.SendWindowIcon(KeyOf("a.txt"));
@@ -173,7 +173,7 @@ TEST(SendWindowIcon, OnlyKeysOfTheLastListAreAnswered) {
 TEST(SendWindowIcon, AProcessWithoutPathTriesTheEmptyPathWithoutReopeningIt) {
     Icons i;
     i.registry.SendWindowIcon(KeyOf("Locked"));
-    EXPECT_EQ(i.windows.CallsOf("ExtractIconA"), std::vector<std::string>{"ExtractIconA()"});
+    EXPECT_EQ(i.windows.CallsOf("ExtractIconW"), std::vector<std::string>{"ExtractIconW()"});
     EXPECT_EQ(i.windows.opens[9], 1);  // only the list's enumeration opened it
     EXPECT_EQ(i.Received(), "");
 }

@@ -24,8 +24,8 @@ TEST(WindowRegistry, KeysAreEncodedTitlesInByteOrder) {
     rig.registry.Refresh();
     // "|100" sorts before "|65": the order is that of the encoded keys, not of the titles.
     EXPECT_EQ(KeysOf(rig.registry), (Keys{KeyOf("d"), KeyOf("A")}));
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("A")), "a.exe");  // the key names its process
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("d")), "d.exe");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("A")), u"a.exe");  // the key names its process
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("d")), u"d.exe");
     EXPECT_EQ(rig.registry.Windows().at(KeyOf("d")), 0x20u);
 }
 
@@ -94,10 +94,10 @@ TEST(WindowRegistry, ChangedMeansADifferentNumberOfWindows) {
     rig.windows.windows[1] = FakeWindowSystem::Window{0x12, "Three", 1};
     EXPECT_FALSE(rig.registry.Refresh());
     EXPECT_EQ(KeysOf(rig.registry), (Keys{KeyOf("One"), KeyOf("Three")}));
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("One")), "C:\\one.exe");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("One")), u"C:\\one.exe");
     rig.windows.windows.clear();
     EXPECT_TRUE(rig.registry.Refresh());
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("One")), "");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("One")), u"");
 }
 
 TEST(WindowRegistry, ImagePathsAreReadOncePerProcessAndRetriedWhenUnreadable) {
@@ -111,9 +111,9 @@ TEST(WindowRegistry, ImagePathsAreReadOncePerProcessAndRetriedWhenUnreadable) {
     rig.registry.Refresh();
     EXPECT_EQ(rig.windows.opens[7], 1);
     EXPECT_EQ(rig.windows.opens[9], 3);
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("a.txt")), "C:\\windows\\notepad.exe");
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("b.txt")), "C:\\windows\\notepad.exe");
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Locked 2")), "");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("a.txt")), u"C:\\windows\\notepad.exe");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("b.txt")), u"C:\\windows\\notepad.exe");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Locked 2")), u"");
     // The windows of the process that can't be opened are listed all the same.
     EXPECT_EQ(rig.registry.Windows().size(), 5u);
 }
@@ -127,8 +127,8 @@ TEST(WindowRegistry, EachRefreshReadsTheProgramsAfresh) {
     rig.windows.images[7] = "C:\\new.exe";
     rig.registry.Refresh();
     EXPECT_EQ(rig.windows.opens[7], 2);
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Doc")), "C:\\new.exe");
-    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Gone")), "");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Doc")), u"C:\\new.exe");
+    EXPECT_EQ(rig.registry.ImagePathOf(KeyOf("Gone")), u"");
 }
 
 }  // namespace

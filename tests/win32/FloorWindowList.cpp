@@ -1,8 +1,9 @@
 // The floor for the window list: on "656" it enumerates the top-level windows, keeps the
 // visible unowned ones with a title, reads each owning process's image path once, and sends
-// one line "124:<foreground index>:<title>:<title>...". Titles go raw: no encoding, no order.
+// one line "124:<foreground index>:<title>:<title>...". Titles and paths are read in UTF-16 as
+// the server reads them; titles go as their raw units: no encoding, no order.
 //   TavrixFloorWindowList.exe <port> <lifetime seconds>
-#include <cstring>
+#include <cwchar>
 #include <set>
 #include <string>
 
@@ -24,26 +25,28 @@ struct Listing {
 };
 
 void ReadImagePath(DWORD processId) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
     if (!process) return;
-    char path[kMaxPath];
-    GetModuleFileNameExA(process, nullptr, path, kMaxPath);
+    wchar_t path[kMaxPath];
+    DWORD size = kMaxPath;
+    QueryFullProcessImageNameW(process, 0, path, &size);
     CloseHandle(process);
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
     auto& listing = *reinterpret_cast<Listing*>(data);
     if (GetParent(window) || !IsWindowVisible(window)) return TRUE;
-    char title[kMaxTitle];
-    const int length = GetWindowTextA(window, title, kMaxTitle);
-    if (length <= 0 || std::strcmp(title, "Program Manager") == 0) return TRUE;
+    wchar_t title[kMaxTitle];
+    const int length = GetWindowTextW(window, title, kMaxTitle);
+    if (length <= 0 || std::wcscmp(title, L"Program Manager") == 0) return TRUE;
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
     if (listing.processes.insert(processId).second) ReadImagePath(processId);
     if (window == listing.foreground) listing.foregroundIndex = listing.count;
     ++listing.count;
     listing.titles += ':';
-    listing.titles.append(title, static_cast<size_t>(length));
+    listing.titles.append(reinterpret_cast<const char*>(title),
+                          static_cast<size_t>(length) * sizeof(wchar_t));
     return TRUE;
 }
 

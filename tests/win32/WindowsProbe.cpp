@@ -1,8 +1,9 @@
 // Looks at the desktop's top-level windows from outside the server: their state, the
-// foreground window, the icon of a program; and opens a crowd of windows for as long as a
-// test needs them.
+// foreground window, the icon of a program; and opens a crowd of windows, or windows with
+// given Unicode titles, for as long as a test needs them.
 #include <windows.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 namespace {
 
 constexpr char kCrowdClass[] = "TavrixCrowdWindow";
+constexpr wchar_t kTitledClass[] = L"TavrixTitledWindow";
 constexpr UINT_PTR kDeadlineTimer = 1;
 constexpr int kMaxTitle = 1024;
 
@@ -129,6 +131,28 @@ LRESULT CALLBACK CrowdProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// A Unicode window procedure, so that the title is never narrowed to the code page.
+LRESULT CALLBACK TitledProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if ((message == WM_TIMER && wParam == kDeadlineTimer) || message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Says the windows are there, then keeps them until the first one's deadline.
+int ServeUntilDeadline(HWND first, int lifetime) {
+    SetTimer(first, kDeadlineTimer, static_cast<UINT>(lifetime) * 1000, nullptr);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
 // count windows titled "Crowd 1", "Crowd 2", ..., each with a child window, until the
 // lifetime in seconds has passed or the probe is stopped.
 int Crowd(int argc, char** argv) {
@@ -153,15 +177,64 @@ int Crowd(int argc, char** argv) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         if (!first) first = window;
     }
-    SetTimer(first, kDeadlineTimer, static_cast<UINT>(lifetime) * 1000, nullptr);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    return ServeUntilDeadline(first, lifetime);
+}
+
+// A title given as the hex of its UTF-8 bytes: plain ASCII on the command line, so that no
+// code page between the test and the probe can touch it.
+bool TitleFromHex(const char* hex, std::wstring& title) {
+    const size_t length = std::strlen(hex);
+    if (length == 0 || length % 2 != 0 || length > 2 * kMaxTitle) return false;
+    std::string bytes;
+    for (size_t i = 0; i < length; i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) ||
+            !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+            return false;
+        const char pair[3] = {hex[i], hex[i + 1], '\0'};
+        bytes.push_back(static_cast<char>(std::strtoul(pair, nullptr, 16)));
     }
-    return 0;
+    const int size = static_cast<int>(bytes.size());
+    const int units =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+    if (units <= 0 || units > kMaxTitle) return false;
+    title.assign(static_cast<size_t>(units), L'\0');
+    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), size, &title[0],
+                               units) == units;
+}
+
+bool RegisterTitledClass() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = TitledProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kTitledClass;
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    return RegisterClassW(&windowClass) != 0;
+}
+
+HWND OpenTitled(const wchar_t* title, int place) {
+    HWND window = CreateWindowExW(0, kTitledClass, title, WS_OVERLAPPEDWINDOW, 40 + place * 60,
+                                  40 + place * 40, 240, 120, nullptr, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (window) ShowWindow(window, SW_SHOWNOACTIVATE);
+    return window;
+}
+
+// One window for each title (hex of its UTF-8 bytes), until the lifetime in seconds has
+// passed, one is closed or the probe is stopped; prints their handles in order, then "ready".
+int Titled(int argc, char** argv) {
+    if (argc < 4) return 2;
+    const int lifetime = std::atoi(argv[2]);
+    if (!RegisterTitledClass()) return 3;
+    HWND first = nullptr;
+    for (int i = 3; i < argc; ++i) {
+        std::wstring title;
+        if (!TitleFromHex(argv[i], title)) return 2;
+        HWND window = OpenTitled(title.c_str(), i);
+        if (!window) return 4;
+        std::printf("%llu\n", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+        if (!first) first = window;
+    }
+    return ServeUntilDeadline(first, lifetime);
 }
 
 struct Verb {
@@ -172,13 +245,20 @@ struct Verb {
 const Verb kVerbs[] = {
     {"state", PrintState}, {"minimize", Minimize}, {"foreground", PrintForeground},
     {"count", PrintCount}, {"icon", PrintIcon},    {"crowd", Crowd},
-    {"close", Close},
+    {"close", Close},      {"titled", Titled},
 };
 
 }  // namespace
 
+// Started with nothing to do, as a launched program is: one window until it is closed.
+int Alone() {
+    if (!RegisterTitledClass()) return 3;
+    HWND window = OpenTitled(L"Tavrix probe alone", 0);
+    return window ? ServeUntilDeadline(window, 120) : 4;
+}
+
 int main(int argc, char** argv) {
-    if (argc < 2) return 2;
+    if (argc < 2) return Alone();
     for (const Verb& verb : kVerbs) {
         if (std::strcmp(argv[1], verb.name) == 0) return verb.run(argc, argv);
     }

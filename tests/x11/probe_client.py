@@ -11,9 +11,9 @@ from native_harness import probe_program, stop_process
 
 
 def key_of(title):
-    """The window key of a title as the device gets it: UTF-16 units of the Western European
-    text, in the text field encoding."""
-    units = title.encode("cp1252", errors="replace").decode("cp1252").encode("utf-16-le")
+    """The window key of a title as the device gets it: its exact UTF-16 units, in the text
+    field encoding."""
+    units = title.encode("utf-16-le")
     return "-1|-2" + "".join(f"|{units[i]}|{units[i + 1]}" for i in range(0, len(units), 2))
 
 

@@ -64,7 +64,7 @@ class ListAndIcons(WindowsTestCase):
         index, keys = self.window_list()
         self.assertEqual(keys, self.expected_keys())
         titles = {text_of(k) for k in keys}
-        self.assertTrue({"Plain", "Café à 10 €", "Snow ? man", "Twin", "Twin (2)",
+        self.assertTrue({"Plain", "Café à 10 €", "Snow ☃ man", "Twin", "Twin (2)",
                          "Far Away"} <= titles, titles)
         self.assertFalse({"Dock", "Desktop Window", "Skipped", "Dialog"} & titles)
         self.assertEqual(len(set(keys)), len(keys))

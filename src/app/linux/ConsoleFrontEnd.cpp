@@ -3,6 +3,7 @@
 #include "app/linux/ConsoleText.h"
 #include "app/linux/LinuxPlatform.h"
 #include "net/DiagnosticLog.h"
+#include "protocol/AnsiText.h"
 #include "settings/SettingsFile.h"
 #include "settings/StatusDisplay.h"
 
@@ -145,5 +146,5 @@ void CConsoleFrontEnd::KillTimer(unsigned id) {
 }
 
 std::string CConsoleFrontEnd::GetDefaultServerName() {
-    return m_platform.system.UserName();
+    return AnsiFromUnicode(m_platform.codePage, m_platform.system.UserName());
 }

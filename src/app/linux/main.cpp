@@ -18,6 +18,7 @@
 #include "net/DiagnosticLog.h"
 #include "platform/common/Windows1252.h"
 #include "platform/x11/X11MainLoop.h"
+#include "protocol/AnsiText.h"
 #include "settings/SettingsFile.h"
 
 namespace {
@@ -57,7 +58,8 @@ int SetPassword() {
     ServerSettings settings;
     // A first file starts the server for the Windows program too.
     if (!LoadSettingsFile(kSettingsFileName, settings)) settings.serverOn = true;
-    if (settings.serverName.empty()) settings.serverName = system.UserName();
+    if (settings.serverName.empty())
+        settings.serverName = AnsiFromUnicode(X11AnsiCodePage(), system.UserName());
     settings.password = password;
     if (!SaveSettingsFile(kSettingsFileName, settings, files)) {
         Say(std::string("the password could not be stored in ") + kSettingsFileName);

@@ -102,7 +102,7 @@ CArgbIconBitmap::CArgbIconBitmap(std::vector<uint32_t> pixels) : m_pixels(std::m
     m_pixels.resize(kIconSize * kIconSize);
 }
 
-bool CArgbIconBitmap::GetObjectA(BitmapDescription* description) {
+bool CArgbIconBitmap::Describe(BitmapDescription* description) {
     description->width = kIconSize;
     description->height = kIconSize;
     description->planes = 1;
@@ -110,8 +110,8 @@ bool CArgbIconBitmap::GetObjectA(BitmapDescription* description) {
     return true;
 }
 
-int CArgbIconBitmap::GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                               size_t pixelSize) {
+int CArgbIconBitmap::ReadRows(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
+                              size_t pixelSize) {
     if (infoSize < kInfoHeaderSize) return 0;
     const int32_t width = Get32(info + kInfoWidth);
     const int32_t height = Get32(info + kInfoHeight);

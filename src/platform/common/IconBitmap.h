@@ -24,10 +24,10 @@ public:
     // kIconSize * kIconSize ARGB pixels.
     explicit CArgbIconBitmap(std::vector<uint32_t> pixels);
 
-    bool GetObjectA(BitmapDescription* description) override;
+    bool Describe(BitmapDescription* description) override;
     // Answers 32-bit requests of the bitmap's own size only.
-    int GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                  size_t pixelSize) override;
+    int ReadRows(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
+                 size_t pixelSize) override;
 
 private:
     std::vector<uint32_t> m_pixels;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/common/IconBitmap.h"
-#include "platform/common/Windows1252.h"
+#include "platform/common/Utf16Text.h"
 #include "platform/wayland/DesktopApps.h"
 #include "platform/wayland/WaylandSession.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
@@ -138,9 +138,9 @@ CWaylandWindowSystem::Toplevel* CWaylandWindowSystem::Find(WindowHandle window) 
     return found == m_toplevels.end() || !found->second.announced ? nullptr : &found->second;
 }
 
-bool CWaylandWindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
-    *readable = Find(window) != nullptr;
-    return false;
+// Toplevels are all there is.
+WindowHandle CWaylandWindowSystem::TopLevelOf(WindowHandle window) {
+    return Find(window) != nullptr ? window : 0;
 }
 
 bool CWaylandWindowSystem::GetVirtualScreenRect(ScreenRect* rect) {
@@ -164,9 +164,9 @@ bool CWaylandWindowSystem::IsWindowVisible(WindowHandle window) {
     return Find(window) != nullptr;
 }
 
-std::string CWaylandWindowSystem::GetWindowTextA(WindowHandle window) {
+std::u16string CWaylandWindowSystem::Title(WindowHandle window) {
     const Toplevel* toplevel = Find(window);
-    return toplevel ? Utf8ToWindows1252(toplevel->title) : std::string();
+    return toplevel ? Utf16FromUtf8(toplevel->title, BadUtf8::kReplace) : std::u16string();
 }
 
 bool CWaylandWindowSystem::HasChildWindow(WindowHandle window) {
@@ -174,7 +174,7 @@ bool CWaylandWindowSystem::HasChildWindow(WindowHandle window) {
     return Find(window) != nullptr;
 }
 
-uint32_t CWaylandWindowSystem::GetWindowThreadProcessId(WindowHandle window) {
+uint32_t CWaylandWindowSystem::OwnerProcess(WindowHandle window) {
     return Find(window) ? static_cast<uint32_t>(window) : 0;
 }
 
@@ -186,12 +186,12 @@ const std::string& CWaylandWindowSystem::DesktopFileOf(Toplevel& toplevel) {
     return toplevel.desktopFile;
 }
 
-bool CWaylandWindowSystem::GetProcessImagePath(uint32_t processId, std::string* path) {
+bool CWaylandWindowSystem::ProgramPath(uint32_t processId, std::u16string* path) {
     Toplevel* toplevel = Find(processId);
     if (!toplevel) return false;
     const std::string& file = DesktopFileOf(*toplevel);
     if (file.empty()) return false;
-    *path = Utf8ToWindows1252(file);
+    *path = Utf16FromUtf8(file, BadUtf8::kEscape);
     return true;
 }
 
@@ -228,15 +228,15 @@ void CWaylandWindowSystem::PostCloseMessage(WindowHandle window) {
     m_session.Flush();
 }
 
-void CWaylandWindowSystem::ShellExecuteOpen(WindowHandle owner, const std::string& file) {
-    const std::string path = Windows1252ToUtf8(file);
+void CWaylandWindowSystem::OpenFile(WindowHandle owner, const std::u16string& file) {
+    const std::string path = Utf8FromUtf16(file);
     if (IsDesktopFile(path) && LaunchDesktopFile(path)) return;
-    m_fallback.ShellExecuteOpen(owner, file);
+    m_fallback.OpenFile(owner, file);
 }
 
-bool CWaylandWindowSystem::WithFileIcon(const std::string& path,
+bool CWaylandWindowSystem::WithFileIcon(const std::u16string& path,
                                         const std::function<void(IDeviceBitmap&)>& use) {
-    const std::string file = Windows1252ToUtf8(path);
+    const std::string file = Utf8FromUtf16(path);
     if (!IsDesktopFile(file)) return false;
     auto known = m_icons.find(file);
     if (known == m_icons.end()) {

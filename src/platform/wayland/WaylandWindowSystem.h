@@ -24,7 +24,8 @@ public:
     CWaylandWindowSystem& operator=(const CWaylandWindowSystem&) = delete;
 
     WindowHandle WindowAt(ScreenPoint) override { return 0; }
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
+    // No front end with a window of its own runs here.
     bool IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) override { return false; }
     bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle, ScreenRect*) override { return false; }
@@ -33,19 +34,19 @@ public:
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
     WindowHandle GetParent(WindowHandle) override { return 0; }
     bool IsWindowVisible(WindowHandle window) override;
-    std::string GetWindowTextA(WindowHandle window) override;
+    std::u16string Title(WindowHandle window) override;
     bool HasChildWindow(WindowHandle window) override;
-    uint32_t GetWindowThreadProcessId(WindowHandle window) override;
+    uint32_t OwnerProcess(WindowHandle window) override;
     // The window's desktop file.
-    bool GetProcessImagePath(uint32_t processId, std::string* path) override;
+    bool ProgramPath(uint32_t processId, std::u16string* path) override;
     WindowHandle GetForegroundWindow() override;
     bool IsIconic(WindowHandle window) override;
     void RestoreWindow(WindowHandle window) override;
     void SetForegroundWindow(WindowHandle window) override;
     void PostCloseMessage(WindowHandle window) override;
     // A desktop file starts its application; any other path goes to the fallback.
-    void ShellExecuteOpen(WindowHandle owner, const std::string& file) override;
-    bool WithFileIcon(const std::string& path,
+    void OpenFile(WindowHandle owner, const std::u16string& file) override;
+    bool WithFileIcon(const std::u16string& path,
                       const std::function<void(IDeviceBitmap&)>& use) override;
     void ShowMessageBox(const std::string& text) override;
 

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "platform/common/Utf16Text.h"
 
 namespace {
 
@@ -51,7 +54,9 @@ void Win32BonjourDnsSd::Register(const ServiceRecord& record) {
     Withdraw();
     const std::vector<uint8_t> txt = PasswordTxtRecord(record.passwordEnabled);
     DNSServiceRef ref = nullptr;
-    m_register(&ref, 0, 0, record.name.c_str(), record.type.c_str(), "", nullptr,
+    // Bonjour takes its names in UTF-8.
+    const std::string name = Utf8FromUtf16(record.name);
+    m_register(&ref, 0, 0, name.c_str(), record.type.c_str(), "", nullptr,
                ToNetworkOrder(record.port), static_cast<uint16_t>(txt.size()), txt.data(),
                &IgnoreRegisterReply, nullptr);
     m_ref = ref;

@@ -20,24 +20,13 @@ constexpr DWORD kRequestPending = 9506;
 // How long Unload waits for the service's last answers.
 constexpr std::chrono::milliseconds kFinishWait(2000);
 // Longer server names can't be one DNS label anyway.
-constexpr size_t kMaxNameBytes = 1024;
+constexpr size_t kMaxNameUnits = 1024;
 
 using ConstructInstanceFunction = PDNS_SERVICE_INSTANCE(WINAPI*)(PCWSTR, PCWSTR, PIP4_ADDRESS,
                                                                  PIP6_ADDRESS, WORD, WORD, WORD,
                                                                  DWORD, PCWSTR*, PCWSTR*);
 using RegisterFunction = DWORD(WINAPI*)(PDNS_SERVICE_REGISTER_REQUEST, PDNS_SERVICE_CANCEL);
 using FreeInstanceFunction = VOID(WINAPI*)(PDNS_SERVICE_INSTANCE);
-
-// The server name is text in the ANSI code page.
-std::wstring Widen(const std::string& text) {
-    if (text.empty() || text.size() > kMaxNameBytes) return {};
-    const int size = static_cast<int>(text.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], length);
-    return wide;
-}
 
 std::wstring DnsHostName() {
     wchar_t name[256] = {};
@@ -89,12 +78,11 @@ private:
     };
 
     Handle Prepare(const ServiceRecord& record) override {
-        std::wstring name = Widen(record.name);
+        std::u16string name = record.name.size() > kMaxNameUnits ? u"" : record.name;
         const std::wstring host = DnsHostName();
         // As with Bonjour, no name means the computer's.
-        if (name.empty()) name = host;
-        const std::u16string full =
-            ServiceInstanceName(std::u16string(name.begin(), name.end()), record.type);
+        if (name.empty()) name.assign(host.begin(), host.end());
+        const std::u16string full = ServiceInstanceName(name, record.type);
         const std::wstring instanceName(full.begin(), full.end());
         const std::wstring hostName = host + L".local";
         PCWSTR keys[] = {L"PasswordEnabled"};

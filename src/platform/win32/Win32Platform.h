@@ -24,8 +24,8 @@ struct Win32Platform {
     Win32FileSystem files;
     Win32StartupShortcut startup;
     Win32PointerDevice pointer;
-    Win32Keyboard keyboard;
     Win32AnsiCodePage codePage;
+    Win32Keyboard keyboard{codePage};
     Win32FileDialogs fileDialogs;
     Win32TestWindowFactory testWindows;
     Win32WindowSystem windows;

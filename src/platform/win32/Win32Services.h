@@ -26,7 +26,7 @@ public:
 
 class Win32SystemInfo : public ISystemInfo {
 public:
-    std::string UserName() override;
+    std::u16string UserName() override;
 };
 
 class Win32FileSystem : public IFileSystem {

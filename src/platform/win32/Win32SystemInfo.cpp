@@ -1,9 +1,10 @@
 #include "platform/win32/Win32Services.h"
 
-std::string Win32SystemInfo::UserName() {
-    char name[50] = {};
-    DWORD size = sizeof(name);
-    if (!GetUserNameA(name, &size)) return std::string();
-    name[sizeof(name) - 1] = '\0';
-    return std::string(name);
+std::u16string Win32SystemInfo::UserName() {
+    wchar_t name[50] = {};
+    DWORD size = 50;
+    if (!GetUserNameW(name, &size)) return std::u16string();
+    name[49] = L'\0';
+    const std::wstring wide(name);
+    return std::u16string(wide.begin(), wide.end());
 }

@@ -5,13 +5,15 @@
 #include <psapi.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "platform/common/ParentChain.h"
 #include "platform/win32/Win32Handles.h"
 
 namespace {
 
-// GetModuleFileNameExA reads the other process's memory; QueryFullProcessImageNameA needs
+// GetModuleFileNameExW reads the other process's memory; QueryFullProcessImageNameW needs
 // only the limited query right, which is granted for more processes and reveals less.
 constexpr DWORD kQueryAccess = PROCESS_QUERY_INFORMATION | PROCESS_VM_READ;
 constexpr DWORD kImagePathSize = 500;
@@ -20,7 +22,7 @@ class Win32DeviceBitmap : public IDeviceBitmap {
 public:
     Win32DeviceBitmap(HDC dc, HBITMAP bitmap) : m_dc(dc), m_bitmap(bitmap) {}
 
-    bool GetObjectA(BitmapDescription* description) override {
+    bool Describe(BitmapDescription* description) override {
         BITMAP bitmap = {};
         if (!m_bitmap || ::GetObjectA(m_bitmap, sizeof(bitmap), &bitmap) == 0) return false;
         description->width = bitmap.bmWidth;
@@ -30,10 +32,11 @@ public:
         return true;
     }
 
-    int GetDIBits(uint32_t lines, uint8_t* info, size_t infoSize, uint8_t* pixels,
-                  size_t) override {
-        if (!m_dc || infoSize < sizeof(BITMAPINFOHEADER)) return 0;
-        return ::GetDIBits(m_dc, m_bitmap, 0, lines, pixels, reinterpret_cast<BITMAPINFO*>(info),
+    // The BMP's information header and colour table are a BITMAPINFO block.
+    int ReadRows(uint32_t lines, uint8_t* header, size_t headerSize, uint8_t* rows,
+                 size_t) override {
+        if (!m_dc || headerSize < sizeof(BITMAPINFOHEADER)) return 0;
+        return ::GetDIBits(m_dc, m_bitmap, 0, lines, rows, reinterpret_cast<BITMAPINFO*>(header),
                            DIB_RGB_COLORS);
     }
 
@@ -47,10 +50,15 @@ BOOL CALLBACK VisitWindow(HWND window, LPARAM visit) {
     return callback(FromHwnd(window)) ? TRUE : FALSE;
 }
 
-// ExtractIconA answers 1, which is no icon to destroy, for a file that is no program,
+// The core's UTF-16 is the system's wide text.
+const wchar_t* Wide(const std::u16string& text) {
+    return reinterpret_cast<const wchar_t*>(text.c_str());
+}
+
+// ExtractIconW answers 1, which is no icon to destroy, for a file that is no program,
 // library or icon file.
-HICON ExtractFirstIcon(const std::string& path) {
-    HICON icon = ExtractIconA(GetModuleHandleA(nullptr), path.c_str(), 0);
+HICON ExtractFirstIcon(const std::u16string& path) {
+    HICON icon = ExtractIconW(GetModuleHandleW(nullptr), Wide(path), 0);
     return reinterpret_cast<uintptr_t>(icon) > 1 ? icon : nullptr;
 }
 
@@ -60,12 +68,16 @@ WindowHandle Win32WindowSystem::WindowAt(ScreenPoint point) {
     return FromHwnd(WindowFromPoint(POINT{point.x, point.y}));
 }
 
-bool Win32WindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
-    WINDOWINFO info = {};
-    info.cbSize = sizeof(info);
-    *readable = GetWindowInfo(ToHwnd(window), &info) != FALSE;
-    if (!*readable) return false;
-    return (info.dwStyle & WS_CHILD) != 0 && (info.dwStyle & WS_POPUP) == 0;
+// A child that is not a pop-up is a part of its parent.
+WindowHandle Win32WindowSystem::TopLevelOf(WindowHandle window) {
+    const auto nesting = [](WindowHandle w) {
+        WINDOWINFO info = {};
+        info.cbSize = sizeof(info);
+        if (!GetWindowInfo(ToHwnd(w), &info)) return Nesting::kUnreadable;
+        const bool embedded = (info.dwStyle & WS_CHILD) != 0 && (info.dwStyle & WS_POPUP) == 0;
+        return embedded ? Nesting::kEmbedded : Nesting::kTopLevel;
+    };
+    return ClimbToTopLevel(window, nesting, [this](WindowHandle w) { return GetParent(w); });
 }
 
 bool Win32WindowSystem::IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) {
@@ -111,37 +123,40 @@ bool Win32WindowSystem::IsWindowVisible(WindowHandle window) {
     return ::IsWindowVisible(ToHwnd(window)) != FALSE;
 }
 
-std::string Win32WindowSystem::GetWindowTextA(WindowHandle window) {
-    const int length = GetWindowTextLengthA(ToHwnd(window));
+std::u16string Win32WindowSystem::Title(WindowHandle window) {
+    const int length = GetWindowTextLengthW(ToHwnd(window));
     if (length <= 0) return {};
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    const int copied = ::GetWindowTextA(ToHwnd(window), text.data(), length + 1);
-    return std::string(text.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
+    std::vector<wchar_t> text(static_cast<size_t>(length) + 1);
+    const int copied = GetWindowTextW(ToHwnd(window), text.data(), length + 1);
+    const size_t units = copied > 0 ? std::min(static_cast<size_t>(copied), text.size() - 1) : 0;
+    return std::u16string(reinterpret_cast<const char16_t*>(text.data()), units);
 }
 
 bool Win32WindowSystem::HasChildWindow(WindowHandle window) {
     return GetWindow(ToHwnd(window), GW_CHILD) != nullptr;
 }
 
-uint32_t Win32WindowSystem::GetWindowThreadProcessId(WindowHandle window) {
+uint32_t Win32WindowSystem::OwnerProcess(WindowHandle window) {
     DWORD processId = 0;
     ::GetWindowThreadProcessId(ToHwnd(window), &processId);
     return processId;
 }
 
-bool Win32WindowSystem::GetProcessImagePath(uint32_t processId, std::string* path) {
-    char buffer[kImagePathSize] = {};
+bool Win32WindowSystem::ProgramPath(uint32_t processId, std::u16string* path) {
+    wchar_t buffer[kImagePathSize] = {};
+    const auto* units = reinterpret_cast<const char16_t*>(buffer);
     ProcessHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     DWORD size = kImagePathSize;
-    if (process && QueryFullProcessImageNameA(process.get(), 0, buffer, &size) && size > 0) {
-        path->assign(buffer, size);
+    if (process && QueryFullProcessImageNameW(process.get(), 0, buffer, &size) && size > 0 &&
+        size < kImagePathSize) {
+        path->assign(units, size);
         return true;
     }
     process.reset(OpenProcess(kQueryAccess, FALSE, processId));
     if (!process.get()) return false;
-    const DWORD length = GetModuleFileNameExA(process.get(), nullptr, buffer, kImagePathSize);
+    const DWORD length = GetModuleFileNameExW(process.get(), nullptr, buffer, kImagePathSize);
     if (length == 0) return false;
-    path->assign(buffer, length < kImagePathSize ? length : kImagePathSize - 1);
+    path->assign(units, length < kImagePathSize ? length : kImagePathSize - 1);
     return true;
 }
 
@@ -165,11 +180,11 @@ void Win32WindowSystem::PostCloseMessage(WindowHandle window) {
     PostMessageA(ToHwnd(window), WM_CLOSE, 0, 0);
 }
 
-void Win32WindowSystem::ShellExecuteOpen(WindowHandle owner, const std::string& file) {
-    ShellExecuteA(ToHwnd(owner), "open", file.c_str(), nullptr, nullptr, SW_SHOW);
+void Win32WindowSystem::OpenFile(WindowHandle owner, const std::u16string& file) {
+    ShellExecuteW(ToHwnd(owner), L"open", Wide(file), nullptr, nullptr, SW_SHOW);
 }
 
-bool Win32WindowSystem::WithFileIcon(const std::string& path,
+bool Win32WindowSystem::WithFileIcon(const std::u16string& path,
                                      const std::function<void(IDeviceBitmap&)>& use) {
     const IconHandle icon(ExtractFirstIcon(path));
     if (!icon) return false;

@@ -6,7 +6,7 @@
 class Win32WindowSystem : public IWindowSystem {
 public:
     WindowHandle WindowAt(ScreenPoint point) override;
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
     bool GetVirtualScreenRect(ScreenRect* rect) override;
     bool GetWindowRect(WindowHandle window, ScreenRect* rect) override;
@@ -14,17 +14,17 @@ public:
     void EnumWindows(const std::function<bool(WindowHandle)>& visit) override;
     WindowHandle GetParent(WindowHandle window) override;
     bool IsWindowVisible(WindowHandle window) override;
-    std::string GetWindowTextA(WindowHandle window) override;
+    std::u16string Title(WindowHandle window) override;
     bool HasChildWindow(WindowHandle window) override;
-    uint32_t GetWindowThreadProcessId(WindowHandle window) override;
-    bool GetProcessImagePath(uint32_t processId, std::string* path) override;
+    uint32_t OwnerProcess(WindowHandle window) override;
+    bool ProgramPath(uint32_t processId, std::u16string* path) override;
     WindowHandle GetForegroundWindow() override;
     bool IsIconic(WindowHandle window) override;
     void RestoreWindow(WindowHandle window) override;
     void SetForegroundWindow(WindowHandle window) override;
     void PostCloseMessage(WindowHandle window) override;
-    void ShellExecuteOpen(WindowHandle owner, const std::string& file) override;
-    bool WithFileIcon(const std::string& path,
+    void OpenFile(WindowHandle owner, const std::u16string& file) override;
+    bool WithFileIcon(const std::u16string& path,
                       const std::function<void(IDeviceBitmap&)>& use) override;
     void ShowMessageBox(const std::string& text) override;
 };

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/common/Windows1252.h"
+#include "platform/common/Utf16Text.h"
 
 namespace {
 
@@ -59,9 +59,8 @@ void X11DnsSd::Register(const ServiceRecord& record) {
     Withdraw();
     m_wanted = true;
     m_record = record;
-    // The settings keep the name in the ANSI code page; DNS-SD names are UTF-8. An empty one
-    // becomes the host's name, as with Bonjour.
-    m_name = FitLabel(Windows1252ToUtf8(record.name));
+    // DNS-SD names are UTF-8. An empty one becomes the host's name, as with Bonjour.
+    m_name = FitLabel(Utf8FromUtf16(record.name));
     if (m_name.empty()) {
         const char* host = avahi_client_get_host_name(m_client);
         m_name = FitLabel(host ? host : "");

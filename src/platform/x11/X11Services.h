@@ -42,7 +42,7 @@ private:
 class X11SystemInfo : public ISystemInfo {
 public:
     // The account name in Windows-1252, as the settings file keeps the server name.
-    std::string UserName() override;
+    std::u16string UserName() override;
 };
 
 class X11FileSystem : public IFileSystem {

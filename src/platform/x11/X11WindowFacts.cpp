@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/common/Windows1252.h"
+#include "platform/common/Utf16Text.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ WindowAnswers AnswerFromFacts(const WindowFacts& facts, const WindowFactsAtoms& 
     answers.iconic = (facts.hasWmState && facts.wmState == kIconicWmState) ||
                      Contains(facts.states, atoms.stateHidden);
     if (facts.hasUtf8Name) {
-        answers.title = Utf8ToWindows1252(facts.utf8Name);
+        answers.title = Utf16FromUtf8(facts.utf8Name, BadUtf8::kReplace);
     } else if (facts.hasLegacyName && legacyTitle) {
-        answers.title = Utf8ToWindows1252(legacyTitle(facts));
+        answers.title = Utf16FromUtf8(legacyTitle(facts), BadUtf8::kReplace);
     }
     // A process id means something only on the host that made the window.
     const bool thisHost =

@@ -48,7 +48,7 @@ struct WindowAnswers {
     bool visible = false;
     bool iconic = false;
     // In Windows-1252.
-    std::string title;
+    std::u16string title;
     // _NET_WM_PID only where WM_CLIENT_MACHINE is this host; 0 otherwise.
     uint32_t processId = 0;
 };

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "platform/common/IconBitmap.h"
-#include "platform/common/Windows1252.h"
+#include "platform/common/Utf16Text.h"
 
 enum X11WindowSystem::AtomName : size_t {
     kClientListStacking,
@@ -419,12 +419,15 @@ WindowHandle X11WindowSystem::WindowAt(ScreenPoint point) {
     return 0;
 }
 
-bool X11WindowSystem::IsEmbedded(WindowHandle window, bool* readable) {
+// WindowAt already answers with a top-level client window.
+WindowHandle X11WindowSystem::TopLevelOf(WindowHandle window) {
     XWindowAttributes attributes = {};
-    *readable = m_display && XGetWindowAttributes(m_display.get(), window, &attributes) != 0;
-    return false;
+    const bool readable =
+        m_display && XGetWindowAttributes(m_display.get(), window, &attributes) != 0;
+    return readable ? window : 0;
 }
 
+// The Linux front ends have no window of their own, so the core never asks.
 bool X11WindowSystem::IsMinimizeOrCloseBox(WindowHandle, ScreenPoint) {
     return false;
 }
@@ -550,11 +553,11 @@ bool X11WindowSystem::IsWindowVisible(WindowHandle window) {
     return state == kNormalState || state == kIconicState;
 }
 
-std::string X11WindowSystem::GetWindowTextA(WindowHandle window) {
+std::u16string X11WindowSystem::Title(WindowHandle window) {
     if (const WindowAnswers* answers = Snapshot(window)) return answers->title;
     std::string utf8;
     if (TextProperty(window, AtomOf(kName), AtomOf(kUtf8String), &utf8)) {
-        return Utf8ToWindows1252(utf8);
+        return Utf16FromUtf8(utf8, BadUtf8::kReplace);
     }
     // Older clients name their window in WM_NAME, in whichever encoding they chose.
     XTextProperty name = {};
@@ -567,7 +570,7 @@ std::string X11WindowSystem::GetWindowTextA(WindowHandle window) {
     }
     for (int i = 0; i < count; ++i) utf8 += list[i];
     XFreeStringList(list);
-    return Utf8ToWindows1252(utf8);
+    return Utf16FromUtf8(utf8, BadUtf8::kReplace);
 }
 
 bool X11WindowSystem::HasChildWindow(WindowHandle window) {
@@ -576,7 +579,7 @@ bool X11WindowSystem::HasChildWindow(WindowHandle window) {
     return m_display && XGetWindowAttributes(m_display.get(), window, &attributes) != 0;
 }
 
-uint32_t X11WindowSystem::GetWindowThreadProcessId(WindowHandle window) {
+uint32_t X11WindowSystem::OwnerProcess(WindowHandle window) {
     if (const WindowAnswers* answers = Snapshot(window)) {
         if (answers->processId != 0) m_windowsOfProcess[answers->processId].push_back(window);
         return answers->processId;
@@ -592,12 +595,13 @@ uint32_t X11WindowSystem::GetWindowThreadProcessId(WindowHandle window) {
     return processId;
 }
 
-bool X11WindowSystem::GetProcessImagePath(uint32_t processId, std::string* path) {
+bool X11WindowSystem::ProgramPath(uint32_t processId, std::u16string* path) {
     std::string target;
     if (processId == 0 || !ReadLink("/proc/" + std::to_string(processId) + "/exe", &target)) {
         return false;
     }
-    *path = Utf8ToWindows1252(target);
+    // Escaped, not replaced: the path must lead back to the very file.
+    *path = Utf16FromUtf8(target, BadUtf8::kEscape);
     m_processesOfProgram[*path].push_back(processId);
     return true;
 }
@@ -632,8 +636,8 @@ void X11WindowSystem::PostCloseMessage(WindowHandle window) {
     SendToRoot(window, AtomOf(kCloseWindow), CurrentTime, kSourcePager, 0, 0, 0);
 }
 
-void X11WindowSystem::ShellExecuteOpen(WindowHandle, const std::string& file) {
-    const std::string path = Windows1252ToUtf8(file);
+void X11WindowSystem::OpenFile(WindowHandle, const std::u16string& file) {
+    const std::string path = Utf8FromUtf16(file);
     // Never a URL, a relative name looked up somewhere, or an option for xdg-open.
     struct stat status = {};
     if (path.empty() || path[0] != '/' || stat(path.c_str(), &status) != 0 ||
@@ -646,7 +650,7 @@ void X11WindowSystem::ShellExecuteOpen(WindowHandle, const std::string& file) {
     }
 }
 
-bool X11WindowSystem::WithFileIcon(const std::string& path,
+bool X11WindowSystem::WithFileIcon(const std::u16string& path,
                                    const std::function<void(IDeviceBitmap&)>& use) {
     const auto processes = m_processesOfProgram.find(path);
     if (processes == m_processesOfProgram.end()) return false;
@@ -668,10 +672,9 @@ bool X11WindowSystem::WithFileIcon(const std::string& path,
 }
 
 void X11WindowSystem::ShowMessageBox(const std::string& text) {
-    const std::string message = Windows1252ToUtf8(text);
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", text.c_str());
     // On the user's desktop without holding up the device's commands.
     Spawn({kMessageBoxProgram, "--warning", "--no-markup", "--title=" + ProgramName(),
-           "--text=" + message},
+           "--text=" + text},
           true);
 }

@@ -9,14 +9,14 @@
 
 // The application windows as the window manager lists them (EWMH), their processes, and
 // the actions on them, on a connection of its own; GUI thread only. A window is named by
-// its client window, the one that carries WM_STATE. Text goes to the core in Windows-1252.
+// its client window, the one that carries WM_STATE. Text goes to the core in UTF-16.
 class X11WindowSystem : public IWindowSystem {
 public:
     X11WindowSystem();
 
     WindowHandle WindowAt(ScreenPoint point) override;
     // Client windows are never embedded; readable tells whether the window still exists.
-    bool IsEmbedded(WindowHandle window, bool* readable) override;
+    WindowHandle TopLevelOf(WindowHandle window) override;
     // The server has no window with boxes of its own.
     bool IsMinimizeOrCloseBox(WindowHandle window, ScreenPoint point) override;
     // The union of the active RandR monitors; the root window where RandR has none.
@@ -31,14 +31,14 @@ public:
     WindowHandle GetParent(WindowHandle window) override;
     // Normal or minimized, as WM_STATE says.
     bool IsWindowVisible(WindowHandle window) override;
-    std::string GetWindowTextA(WindowHandle window) override;
+    std::u16string Title(WindowHandle window) override;
     // The window manager keeps helper windows out of its list already, so every client
     // window counts as a real one.
     bool HasChildWindow(WindowHandle window) override;
     // _NET_WM_PID when WM_CLIENT_MACHINE is this host; 0 otherwise.
-    uint32_t GetWindowThreadProcessId(WindowHandle window) override;
+    uint32_t OwnerProcess(WindowHandle window) override;
     // /proc/PID/exe.
-    bool GetProcessImagePath(uint32_t processId, std::string* path) override;
+    bool ProgramPath(uint32_t processId, std::u16string* path) override;
     WindowHandle GetForegroundWindow() override;
     bool IsIconic(WindowHandle window) override;
     void RestoreWindow(WindowHandle window) override;
@@ -47,10 +47,10 @@ public:
     // window manager would kill the client.
     void PostCloseMessage(WindowHandle window) override;
     // Runs an executable file itself, opens any other with xdg-open; no shell in between.
-    void ShellExecuteOpen(WindowHandle owner, const std::string& file) override;
+    void OpenFile(WindowHandle owner, const std::u16string& file) override;
     // The _NET_WM_ICON of the program's front-most window (as listed last) that has one
     // that shows, scaled to 32 by 32.
-    bool WithFileIcon(const std::string& path,
+    bool WithFileIcon(const std::u16string& path,
                       const std::function<void(IDeviceBitmap&)>& use) override;
     void ShowMessageBox(const std::string& text) override;
 
@@ -85,7 +85,7 @@ private:
     // From the last listing: the windows of each process asked about, front to back, and
     // the processes of each program.
     std::map<uint32_t, std::vector<XId>> m_windowsOfProcess;
-    std::map<std::string, std::vector<uint32_t>> m_processesOfProgram;
+    std::map<std::u16string, std::vector<uint32_t>> m_processesOfProgram;
     // The windows of the enumeration under way.
     std::map<XId, WindowAnswers> m_snapshot;
     bool m_inEnumeration = false;

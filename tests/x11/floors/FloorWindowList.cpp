@@ -9,7 +9,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,19 +108,8 @@ std::string ShortHostName(const std::string& name) {
     return name.substr(0, name.find('.'));
 }
 
-// Code points of the Windows-1252 range 0x80-0x9F; the rest of the code page is Latin-1.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-// The unit the server's Windows-1252 round trip leaves of a code point: itself, or '?'.
-char16_t Unit(char32_t c) {
-    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<char16_t>(c);
-    return std::find(kHigh, kHigh + 32, c) != kHigh + 32 ? static_cast<char16_t>(c) : u'?';
-}
-
-// UTF-8 to those units; a byte that starts no well-formed sequence is one '?'.
+// UTF-8 to UTF-16 units, as the server reads titles; a byte that starts no well-formed
+// sequence is one U+FFFD.
 std::u16string Units(const std::string& text) {
     std::u16string units;
     for (size_t at = 0; at < text.size();) {
@@ -140,11 +128,16 @@ std::u16string Units(const std::string& text) {
         const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
         if (length == 0 || value < least[length] || value > 0x10FFFF ||
             (value >= 0xD800 && value <= 0xDFFF)) {
-            units.push_back(u'?');
+            units.push_back(u'\uFFFD');
             ++at;
             continue;
         }
-        units.push_back(Unit(value));
+        if (value >= 0x10000) {
+            units.push_back(static_cast<char16_t>(0xD800 + ((value - 0x10000) >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + ((value - 0x10000) & 0x3FF)));
+        } else {
+            units.push_back(static_cast<char16_t>(value));
+        }
         at += length;
     }
     return units;

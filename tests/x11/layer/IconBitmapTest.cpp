@@ -128,7 +128,7 @@ std::vector<uint32_t> TopRowGreenBottomRowClear() {
 TEST(CArgbIconBitmap, DescribesItselfAsA32BitBitmapOf32By32) {
     CArgbIconBitmap bitmap(TopRowGreenBottomRowClear());
     BitmapDescription d;
-    ASSERT_TRUE(bitmap.GetObjectA(&d));
+    ASSERT_TRUE(bitmap.Describe(&d));
     EXPECT_EQ(d.width, 32);
     EXPECT_EQ(d.height, 32);
     EXPECT_EQ(d.planes, 1);
@@ -174,7 +174,7 @@ TEST(CArgbIconBitmap, CopiesTopDownForANegativeHeightAndOnlyTheLinesAskedFor) {
     CArgbIconBitmap bitmap(TopRowGreenBottomRowClear());
     std::vector<uint8_t> info = Header(32, -32, 32);
     std::vector<uint8_t> pixels(32 * 128, 0xEE);
-    EXPECT_EQ(bitmap.GetDIBits(2, info.data(), info.size(), pixels.data(), pixels.size()), 2);
+    EXPECT_EQ(bitmap.ReadRows(2, info.data(), info.size(), pixels.data(), pixels.size()), 2);
     EXPECT_EQ(Get32(pixels, 0), 0xFF00FF00u);
     EXPECT_EQ(Get32(pixels, 128), kRed);
     EXPECT_EQ(pixels[2 * 128], 0xEE);  // the third line is left alone
@@ -185,12 +185,12 @@ TEST(CArgbIconBitmap, RefusesOtherFormatsAndShortBuffers) {
     std::vector<uint8_t> pixels(32 * 128);
     for (const auto& info : {Header(32, 32, 24), Header(16, 16, 32), Header(32, 31, 32)}) {
         std::vector<uint8_t> copy = info;
-        EXPECT_EQ(bitmap.GetDIBits(32, copy.data(), copy.size(), pixels.data(), pixels.size()), 0);
+        EXPECT_EQ(bitmap.ReadRows(32, copy.data(), copy.size(), pixels.data(), pixels.size()), 0);
     }
     std::vector<uint8_t> info = Header(32, 32, 32);
-    EXPECT_EQ(bitmap.GetDIBits(32, info.data(), 39, pixels.data(), pixels.size()), 0);
-    EXPECT_EQ(bitmap.GetDIBits(32, info.data(), info.size(), pixels.data(), pixels.size() - 1), 0);
-    EXPECT_EQ(bitmap.GetDIBits(0, info.data(), info.size(), pixels.data(), pixels.size()), 0);
+    EXPECT_EQ(bitmap.ReadRows(32, info.data(), 39, pixels.data(), pixels.size()), 0);
+    EXPECT_EQ(bitmap.ReadRows(32, info.data(), info.size(), pixels.data(), pixels.size() - 1), 0);
+    EXPECT_EQ(bitmap.ReadRows(0, info.data(), info.size(), pixels.data(), pixels.size()), 0);
 }
 
 }  // namespace

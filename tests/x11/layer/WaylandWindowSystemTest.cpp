@@ -5,6 +5,7 @@
 
 #include "compositor/FakeCompositor.h"
 #include "fakes/FakeWindowSystem.h"
+#include "platform/common/Utf16Text.h"
 #include "platform/wayland/WaylandSession.h"
 #include "platform/wayland/WaylandWindowSystem.h"
 
@@ -24,7 +25,7 @@ protected:
         std::vector<std::string> titles;
         m_windows.EnumWindows([&](WindowHandle window) {
             if (m_windows.IsWindowVisible(window))
-                titles.push_back(m_windows.GetWindowTextA(window));
+                titles.push_back(Utf8FromUtf16(m_windows.Title(window)));
             return true;
         });
         return titles;
@@ -33,7 +34,7 @@ protected:
         WindowHandle found = 0;
         Titles();
         m_windows.EnumWindows([&](WindowHandle window) {
-            if (m_windows.GetWindowTextA(window) == title) found = window;
+            if (Utf8FromUtf16(m_windows.Title(window)) == title) found = window;
             return found == 0;
         });
         return found;
@@ -52,10 +53,10 @@ protected:
 TEST_F(WaylandWindowList, StatesCountFromEachDoneAndTheActivatedOneIsInFront) {
     ASSERT_TRUE(m_session.Connected());
     const int editor = m_compositor.Announce("Editor", "org.example.Editor", {kActivated});
-    m_compositor.Announce("Caf\xC3\xA9", "org.example.Cafe", {});
+    m_compositor.Announce("Caf\xC3\xA9 \xF0\x9F\x8E\xB5", "org.example.Cafe", {});
     m_compositor.Announce("Hidden", "org.example.Hidden", {kMinimized});
     // Newest first among those never activated; the activated one before them all.
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"Editor", "Hidden", "Caf\xE9"}));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Editor", "Hidden", "Café 🎵"}));
     EXPECT_EQ(m_windows.GetForegroundWindow(), Listed("Editor"));
     EXPECT_TRUE(m_windows.IsIconic(Listed("Hidden")));
     EXPECT_FALSE(m_windows.IsIconic(Listed("Editor")));
@@ -68,7 +69,7 @@ TEST_F(WaylandWindowList, StatesCountFromEachDoneAndTheActivatedOneIsInFront) {
     EXPECT_EQ(m_windows.GetForegroundWindow(), 0u);
 
     m_compositor.Close(editor);
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"Hidden", "Caf\xE9"}));
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Hidden", "Café 🎵"}));
 }
 
 TEST_F(WaylandWindowList, RestoreActivateAndCloseAskTheCompositorForThatWindow) {

@@ -63,15 +63,16 @@ TEST(WindowFacts, StateTransientsAndTitles) {
     facts.hasWmState = false;  // withdrawn
     EXPECT_FALSE(Answer(facts).visible);
 
-    // _NET_WM_NAME in UTF-8 wins and arrives in Windows-1252; WM_NAME only without it.
-    facts.utf8Name = "Caf\xC3\xA9";
+    // _NET_WM_NAME in UTF-8 wins and arrives as its UTF-16 units, a broken byte replaced;
+    // WM_NAME only without it.
+    facts.utf8Name = "Caf\xC3\xA9 \xF0\x9F\x8E\xB5 \xFF";
     facts.hasLegacyName = true;
     facts.legacyName = "old";
-    EXPECT_EQ(Answer(facts).title, "Caf\xE9");
+    EXPECT_EQ(Answer(facts).title, u"Caf\u00E9 \U0001F3B5 \uFFFD");
     facts.hasUtf8Name = false;
-    EXPECT_EQ(Answer(facts).title, "legacy:old");
+    EXPECT_EQ(Answer(facts).title, u"legacy:old");
     facts.hasLegacyName = false;
-    EXPECT_EQ(Answer(facts).title, "");
+    EXPECT_EQ(Answer(facts).title, u"");
 }
 
 TEST(WindowFacts, TheProcessIdCountsOnlyOnThisHost) {
@@ -93,7 +94,7 @@ TEST(WindowFacts, AWindowGoneBeforeTheRepliesIsNeitherListedNorShown) {
     EXPECT_FALSE(answers.exists);
     EXPECT_FALSE(answers.listed);
     EXPECT_FALSE(answers.visible);
-    EXPECT_EQ(answers.title, "");
+    EXPECT_EQ(answers.title, u"");
     EXPECT_EQ(answers.processId, 0u);
 }
 
