@@ -94,6 +94,8 @@ class WineTarget(Target):
         "keysyms": "notepad shows the text typed, not the keys",
         "keymap": "the Windows program changes no keymap",
         "title bar": "on the bare X server Wine's windows have no title bar",
+        "unicode titles": "the watch windows take ANSI titles; test_windows_unicode.py opens "
+                          "windows of its own",
     }
 
     def __init__(self):

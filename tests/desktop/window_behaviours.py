@@ -33,7 +33,28 @@ class WindowBehaviour:
         return path, self.device.read_exact(int(length), timeout=timeout)
 
 
+# Titles in four scripts, one beyond the basic plane: the key carries its surrogate pair.
+SCRIPTS = ["\u041e\u043a\u043d\u043e \u0437\u0430\u043c\u0435\u0442\u043e\u043a",
+           "\u03a0\u03b1\u03c1\u03ac\u03b8\u03c5\u03c1\u03bf",
+           "\u65e5\u672c\u8a9e\u306e\u30e1\u30e2", "Notes \U0001f3b5 caf\u00e9"]
+
+
 class ListActivateClose(WindowBehaviour):
+    def test_titles_in_every_script_are_listed_exactly_and_activated_by_their_keys(self):
+        self.can("unicode titles")
+        for title in SCRIPTS:
+            self.target.open_window(self, title)
+        _, keys = self.window_list()
+        for title in SCRIPTS:
+            self.assertIn(key_of(title), keys, [text_of(key) for key in keys])
+        for title in SCRIPTS:
+            with self.subTest(title=title):
+                self.command("127:" + key_of(title))
+                index, keys = self.read_list(timeout=3)
+                self.assertEqual(text_of(keys[index]), title)
+                self.assertTrue(wait_until(lambda: self.target.focused_title() == title, 5),
+                                self.target.focused_title())
+
     def test_the_list_is_in_key_order_numbers_repeated_titles_and_names_the_foreground(self):
         for title in ("Twin", "Twin", "Caf\u00e9 \u00e0 10 \u20ac", "Front"):
             self.target.open_window(self, title)

@@ -1,6 +1,5 @@
-"""Titles and program paths in any script, exactly: listed under the keys of their UTF-16
-units, activated by those keys, and a program in a folder named outside Latin-1 started by
-its encoded path."""
+"""A program in a folder named outside Latin-1, started by its encoded path: the path's UTF-8
+goes to the system exactly. (Titles in every script are a shared case in tests/desktop.)"""
 
 import os
 import tempfile
@@ -10,22 +9,8 @@ from native_harness import wait_until
 from probe_client import key_of
 from test_native_windows import WindowsTestCase
 
-TITLES = ["Окно заметок", "Παράθυρο", "日本語のメモ", "Notes 🎵 café"]
 
-
-class UnicodeWindows(WindowsTestCase):
-    def test_titles_in_four_scripts_are_listed_exactly_and_activated_by_their_keys(self):
-        windows = [self.window(title, 60 + 90 * i, 60 + 60 * i)
-                   for i, title in enumerate(TITLES)]
-        _, keys = self.window_list()
-        for title in TITLES:
-            self.assertIn(key_of(title), keys, title)
-        for window, title in zip(windows, TITLES):
-            self.command("127:" + key_of(title))
-            index, keys = self.read_list(timeout=3)
-            self.assertEqual(keys[index], key_of(title))
-            self.assertTrue(wait_until(lambda: self.probe.active() == window.id, 5), title)
-
+class UnicodePaths(WindowsTestCase):
     def test_a_program_under_a_cyrillic_and_japanese_path_is_launched(self):
         folder = os.path.join(tempfile.mkdtemp(dir=self.session.root), "Программы 日本")
         os.makedirs(folder)
