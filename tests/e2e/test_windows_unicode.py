@@ -22,8 +22,8 @@ class UnicodeTitlesAndPaths(WindowsTestCase):
     def open_titled(self, titles):
         """Handles of new windows with these titles, kept open for the test."""
         arguments = [title.encode("utf-8").hex() for title in titles]
-        probe = subprocess.Popen([self.session.wine, self.probe.exe, "titled", "120", *arguments],
-                                 env=self.session.env, stdout=subprocess.PIPE,
+        probe = subprocess.Popen([self.target.session.wine, self.probe.exe, "titled", "120", *arguments],
+                                 env=self.target.session.env, stdout=subprocess.PIPE,
                                  stderr=subprocess.DEVNULL)
         self.addCleanup(probe.stdout.close)
         self.addCleanup(stop_process, probe)
@@ -50,7 +50,7 @@ class UnicodeTitlesAndPaths(WindowsTestCase):
     def test_a_program_in_a_cyrillic_folder_is_launched_and_named_by_its_icon_message(self):
         # The probe rather than a copy of notepad: Wine runs a copy of a built-in program from
         # the system folder, which would hide the path.
-        folder = os.path.join(self.session.drive_c, FOLDER)
+        folder = os.path.join(self.target.session.drive_c, FOLDER)
         os.makedirs(folder, exist_ok=True)
         shutil.copy(self.probe.exe, os.path.join(folder, "probe.exe"))
         program = "C:\\" + FOLDER + "\\probe.exe"
