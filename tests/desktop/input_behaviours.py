@@ -240,7 +240,11 @@ class Typing(InputBehaviour):
         # e-acute and the euro sign of the ANSI code page; a per mille sign and a dagger,
         # which no key of a Latin layout types.
         text = "a\u00e9\u20ac\u00e9\u2030\u2020"
-        self.type_text(text)
+        # A new window loads its keymap at its first key; a keymap change under way then is
+        # libX11's to lose (seldom), which no window open for longer meets.
+        self.type_text(text[0])
+        self.assertEqual(self.text_becomes(text[0]), text[0])
+        self.type_text(text[1:])
         self.assertEqual(self.text_becomes(text), text)
         pressed = self.typed.pressed()
         if pressed is not None:
