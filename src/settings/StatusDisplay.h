@@ -15,8 +15,11 @@ constexpr char kUnknownDevice[] = "(Unknown)";
 // asked for, misspelt; the system falls back to its default face. Kept deliberately.
 constexpr char kStatusFontFace[] = "Coururier New";
 
+enum class ServerState { Off, PortInUse, CantListen, Listening, Connected };
+
 // What the dialog shows for one server state.
 struct StatusRow {
+    ServerState state;
     const char* buttonCaption;
     const char* statusText;
     int trayIcon;

@@ -10,10 +10,6 @@
 namespace {
 
 constexpr char kStatusPrefix[] = "tavrix-server: ";
-constexpr char kConnected[] = "Connected";
-constexpr char kListening[] = "On";
-constexpr char kPortInUse[] = "Port in use";
-constexpr char kCantListen[] = "Can't listen";
 constexpr char kSaveFailed[] = "the settings could not be saved to TavrixConfig.txt";
 
 }  // namespace
@@ -64,7 +60,7 @@ void CConsoleFrontEnd::Stop() {
     m_server.SetServerOn(false);
     m_server.StopServer();
     m_server.DeregisterService();
-    m_shownStatus.clear();
+    m_shownState.reset();
 }
 
 std::string CConsoleFrontEnd::DeviceName() const {
@@ -101,20 +97,21 @@ void CConsoleFrontEnd::SetDeviceName(const std::string& name) {
 }
 
 void CConsoleFrontEnd::ShowStatus(const StatusRow& row) {
-    const std::string status = row.statusText;
-    if (status == m_shownStatus) return;
+    const ServerState state = row.state;
+    if (m_shownState && state == *m_shownState) return;
     const int port = m_server.Config().port;
-    if (m_shownStatus == kConnected) Say("device left");
-    if (status == kConnected) {
+    const bool wasConnected = m_shownState == ServerState::Connected;
+    if (wasConnected) Say("device left");
+    if (state == ServerState::Connected) {
         Say("device connected");
-    } else if (status == kListening && m_shownStatus != kConnected) {
+    } else if (state == ServerState::Listening && !wasConnected) {
         Say("listening on port " + std::to_string(port));
-    } else if (status == kPortInUse) {
+    } else if (state == ServerState::PortInUse) {
         Say("port " + std::to_string(port) + " in use: another program listens on it");
-    } else if (status == kCantListen) {
+    } else if (state == ServerState::CantListen) {
         Say("can't listen on port " + std::to_string(port));
     }
-    m_shownStatus = status;
+    m_shownState = state;
 }
 
 void CConsoleFrontEnd::ShowDeviceName(const std::string& name) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net/ServerEvents.h"
@@ -70,7 +71,8 @@ private:
     CLinuxPlatform& m_platform;
     std::FILE* m_status;
     ServerSettings m_settings;
-    std::string m_shownStatus;
+    // None until the first state is shown.
+    std::optional<ServerState> m_shownState;
     std::string m_shownDevice;
     // The dialog's timers by their ids, and the posted drop requests, all on ITimers.
     std::map<unsigned, ITimers::TimerId> m_timers;
