@@ -8,7 +8,7 @@
 #include "platform/MainWindow.h"
 #include "platform/win32/Win32Handles.h"
 #include "protocol/SessionGate.h"
-#include "settings/ServerAssembly.h"
+#include "assembly/ServerAssembly.h"
 #include "settings/ServerSettings.h"
 #include "ui/CDialog.h"
 #include "ui/WinsockSession.h"

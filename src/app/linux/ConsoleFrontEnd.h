@@ -9,7 +9,7 @@
 #include "platform/MainWindow.h"
 #include "platform/Timers.h"
 #include "protocol/SessionGate.h"
-#include "settings/ServerAssembly.h"
+#include "assembly/ServerAssembly.h"
 #include "settings/ServerSettings.h"
 
 class DiagnosticLog;

@@ -1,4 +1,4 @@
-#include "settings/ServerAssembly.h"
+#include "assembly/ServerAssembly.h"
 
 #include "settings/ServerSettings.h"
 
