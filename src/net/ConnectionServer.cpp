@@ -50,7 +50,7 @@ void CConnectionServer::Configure(const ServerConfig& config) {
 bool CConnectionServer::StartServer() {
     m_listenFailure = ListenFailure::None;
     RegisterService(m_config.serverName);
-    m_pListenSocket = std::make_unique<CListenSocket>(*this, m_services.sockets);
+    m_pListenSocket = std::make_unique<CListenSocket>(Events(), m_services.sockets);
     if (!m_pListenSocket->Create(m_config.port) || !m_pListenSocket->Listen(kListenBacklog)) {
         // Devices must not be sent to a port where nobody answers.
         m_listenFailure = m_pListenSocket->Failure();
@@ -110,7 +110,7 @@ void CConnectionServer::CloseConnectionGracefully(uint32_t connectionId) {
 void CConnectionServer::AcceptConnection() {
     if (!m_pListenSocket) return;
     auto connection =
-        std::make_unique<CConnectionSocket>(*this, m_services.log, m_nextConnectionId++);
+        std::make_unique<CConnectionSocket>(Events(), m_services.log, m_nextConnectionId++);
     if (!m_pListenSocket->Accept(*connection)) return;
     // An address that guessed too often is closed at once: no hello, no slot, no log line.
     const std::string address = connection->PeerAddress();

@@ -6,13 +6,12 @@
 
 #include "net/LineFramer.h"
 #include "net/LoginThrottle.h"
+#include "net/ServerSockets.h"
 #include "platform/Socket.h"
 #include "platform/Timers.h"
 #include "protocol/DeviceLink.h"
 
 class CCommandDispatcher;
-class CConnectionSocket;
-class CListenSocket;
 class DiagnosticLog;
 class IAnsiCodePage;
 class IClock;
@@ -44,7 +43,7 @@ struct ServerConfig {
 
 // The server end of the link to the device: listens, takes one device at a time, frames what
 // it sends into lines and payloads, answers the password and sends for the other parts.
-class CConnectionServer : public IDeviceLink {
+class CConnectionServer : public IDeviceLink, private IConnectionEvents {
 public:
     // A device that hasn't given the password by then is sent away.
     static constexpr uint32_t kPasswordTimeoutMs = 20000;
@@ -98,12 +97,12 @@ public:
     ListenFailure ListenFailureReason() const { return m_listenFailure; }
     const CLineFramer& Framer() const { return m_framer; }
 
-    // From the sockets.
-    void AcceptConnection();
-    void OnDataReceived(CConnectionSocket* connection);
-    void OnConnectionClosed(CConnectionSocket* connection);
-
 private:
+    // What the sockets see of this server: only their notifications.
+    IConnectionEvents& Events() { return *this; }
+    void AcceptConnection() override;
+    void OnDataReceived(CConnectionSocket* connection) override;
+    void OnConnectionClosed(CConnectionSocket* connection) override;
     void ReadIncoming(CConnectionSocket& connection);
     void ReadLines(CConnectionSocket& connection);
     void ReadPayload(CConnectionSocket& connection);

@@ -1,9 +1,8 @@
 #include "net/ServerSockets.h"
 
-#include "net/ConnectionServer.h"
 #include "net/DiagnosticLog.h"
 
-CListenSocket::CListenSocket(CConnectionServer& server, ISocketFactory& factory)
+CListenSocket::CListenSocket(IConnectionEvents& server, ISocketFactory& factory)
     : m_server(server), m_socket(factory.CreateListeningSocket(*this)) {}
 
 bool CListenSocket::Create(int port) {
@@ -30,7 +29,7 @@ void CListenSocket::OnAccept() {
     m_server.AcceptConnection();
 }
 
-CConnectionSocket::CConnectionSocket(CConnectionServer& server, DiagnosticLog& log, uint32_t id)
+CConnectionSocket::CConnectionSocket(IConnectionEvents& server, DiagnosticLog& log, uint32_t id)
     : m_server(server), m_log(log), m_id(id) {}
 
 void CConnectionSocket::Close() {

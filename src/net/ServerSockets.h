@@ -6,32 +6,44 @@
 #include "net/OutgoingQueue.h"
 #include "platform/Socket.h"
 
-class CConnectionServer;
+class CConnectionSocket;
 class DiagnosticLog;
 class ISocketFactory;
 
-// The listening socket: its accept notification runs the server's AcceptConnection.
+// What the sockets tell the server that owns them.
+class IConnectionEvents {
+public:
+    // A device waits to be accepted on the listening socket.
+    virtual void AcceptConnection() = 0;
+    virtual void OnDataReceived(CConnectionSocket* connection) = 0;
+    virtual void OnConnectionClosed(CConnectionSocket* connection) = 0;
+
+protected:
+    ~IConnectionEvents() = default;
+};
+
+// The listening socket: its accept notification runs the owner's AcceptConnection.
 class CListenSocket : public ISocketNotify {
 public:
-    CListenSocket(CConnectionServer& server, ISocketFactory& factory);
+    CListenSocket(IConnectionEvents& server, ISocketFactory& factory);
 
     bool Create(int port);
     bool Listen(int backlog);
     ListenFailure Failure() const;
     // Accepts a waiting device into the given connection object.
-    bool Accept(class CConnectionSocket& connection);
+    bool Accept(CConnectionSocket& connection);
 
     void OnAccept() override;
 
 private:
-    CConnectionServer& m_server;
+    IConnectionEvents& m_server;
     std::unique_ptr<IListeningSocket> m_socket;
 };
 
 // The device's connection. Destroying it closes the socket.
 class CConnectionSocket : public ISocketNotify {
 public:
-    CConnectionSocket(CConnectionServer& server, DiagnosticLog& log, uint32_t id);
+    CConnectionSocket(IConnectionEvents& server, DiagnosticLog& log, uint32_t id);
 
     void Attach(std::unique_ptr<IStreamSocket> socket) { m_socket = std::move(socket); }
 
@@ -62,7 +74,7 @@ private:
     COutgoingQueue m_waiting;
     bool m_shutdownWhenSent = false;
     bool m_dropRequested = false;
-    CConnectionServer& m_server;
+    IConnectionEvents& m_server;
     DiagnosticLog& m_log;
     const uint32_t m_id;
 };

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fakes/FakeBackloggedSocket.h"
-#include "fakes/ServerRig.h"
+#include "net/DiagnosticLog.h"
 #include "net/OutgoingQueue.h"
 #include "net/ServerSockets.h"
 
@@ -48,8 +48,14 @@ struct Connection {
         connection.OnSendReady();
     }
 
-    ServerRig rig;  // the server and log that a connection reports to; not reached here
-    CConnectionSocket connection{rig.server, rig.log, 1};
+    // Sending tells the server nothing, and the log stays closed.
+    struct NoEvents : IConnectionEvents {
+        void AcceptConnection() override { ADD_FAILURE(); }
+        void OnDataReceived(CConnectionSocket*) override { ADD_FAILURE(); }
+        void OnConnectionClosed(CConnectionSocket*) override { ADD_FAILURE(); }
+    } events;
+    DiagnosticLog log{static_cast<const char*>(nullptr)};
+    CConnectionSocket connection{events, log, 1};
     FakeBackloggedSocket* socket;
     int reads = 0;
 };
