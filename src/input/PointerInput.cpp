@@ -11,6 +11,8 @@
 namespace {
 
 constexpr double kWheelFactor = 5.0;
+// A glide step moves the pointer a third of the velocity.
+constexpr double kGlideStepFactor = -0.3333333333333333;
 constexpr int kDragBottomMargin = 40;
 // More clicks than any gesture needs would only keep the GUI thread busy for the device.
 constexpr int kMaxClicksPerCommand = 100;
@@ -20,12 +22,44 @@ constexpr Button kNamedButtons[] = {Button::Left, Button::Right, Button::Middle,
 
 CPointerInput::CPointerInput(IPointerDevice& pointer, IWindowSystem& windows,
                              IMainWindow& mainWindow, IClock& clock)
-    : m_pointer(pointer), m_windows(windows), m_mainWindow(mainWindow), m_clock(clock) {}
+    : m_pointer(pointer),
+      m_windows(windows),
+      m_mainWindow(mainWindow),
+      m_glide(clock, [this](bool scrolls, float& vx, float& vy) { GlideStep(scrolls, vx, vy); }) {}
 
 CPointerInput::~CPointerInput() {
-    // Nothing stays pressed and no worker outlives the members it uses.
+    // Nothing stays pressed and no glide outlives the members it uses.
     EndDeviceInput();
-    StopAndJoinGlide();
+    m_glide.StopAndJoin();
+}
+
+void CPointerInput::StartCursorGlide(float vx, float vy, float decay) {
+    m_glide.Start(vx, vy, decay, false);
+}
+
+void CPointerInput::StartScrollGlide(float vx, float vy, float decay) {
+    m_glide.Start(vx, vy, decay, true);
+}
+
+void CPointerInput::StopGlide() {
+    m_glide.Stop();
+}
+
+// On the glide's thread: it reads the pointer, moves it or turns the wheel, nothing else.
+void CPointerInput::GlideStep(bool scrolls, float& vx, float& vy) {
+    if (scrolls) {
+        TurnWheel(vy);
+        return;
+    }
+    const ScreenPoint at = m_pointer.Position();
+    const ScreenPoint target{at.x - TruncateToInt(vx * kGlideStepFactor),
+                             at.y - TruncateToInt(vy * kGlideStepFactor)};
+    m_pointer.MoveTo(target);
+    // The system held the pointer at an edge: turn that way round.
+    const ScreenPoint now = m_pointer.Position();
+    if (!m_bounceOffEdges) return;
+    if (now.x != target.x) vx = -vx;
+    if (now.y != target.y) vy = -vy;
 }
 
 void CPointerInput::MoveCursorBy(float dx, float dy) {
@@ -118,7 +152,7 @@ void CPointerInput::ScrollWheel(float, float dy) {
     TurnWheel(dy);
 }
 
-// Also runs on the glide worker: it reads the pointer and turns the wheel, nothing else.
+// Also runs on the glide's thread.
 void CPointerInput::TurnWheel(float dy) {
     // Held in the 16 bits a wheel message has, so a large turn can't wrap into the other way.
     const int delta = std::clamp(TruncateToInt(dy * kWheelFactor), static_cast<int>(INT16_MIN),
@@ -131,7 +165,7 @@ void CPointerInput::SetBounceOffEdges(bool on) {
 }
 
 void CPointerInput::EndDeviceInput() {
-    m_glideStop = true;
+    m_glide.Stop();
     m_grabbedWindow = 0;
     for (const Button button : kNamedButtons) {
         if (m_heldButtons & ButtonBit(button)) m_pointer.Release(button);

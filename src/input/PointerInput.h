@@ -1,8 +1,8 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <thread>
 
+#include "input/Glide.h"
 #include "platform/Geometry.h"
 #include "protocol/CommandParts.h"
 
@@ -12,8 +12,8 @@ class IPointerDevice;
 class IWindowSystem;
 enum class Button : uint8_t;
 
-// The device's pointer: moves, buttons, the wheel, window dragging and the glide, which
-// carries a move or a scroll on by itself on a thread of its own.
+// The device's pointer: moves, buttons, the wheel, window dragging, and the glides of the
+// pointer and the wheel.
 class CPointerInput : public IPointerCommands {
 public:
     CPointerInput(IPointerDevice& pointer, IWindowSystem& windows, IMainWindow& mainWindow,
@@ -36,33 +36,25 @@ public:
     void SetBounceOffEdges(bool on) override;
     void EndDeviceInput() override;
 
-    // Whether a glide worker is running, and until it has finished.
-    bool Gliding() const { return m_glideDecay > 0; }
+    // Whether a glide is running, and until its thread has finished.
+    bool Gliding() const { return m_glide.CurrentState() == CGlide::State::Running; }
     WindowHandle GrabbedWindow() const { return m_grabbedWindow; }
 
 private:
     void PressOrRaw(int button, bool down);
     void Press(Button button);
-    void StartGlide(float vx, float vy, float decay, bool scrolls);
-    void StopAndJoinGlide();
-    void GlideWorker();
-    void CursorGlideStep();
+    void GlideStep(bool scrolls, float& vx, float& vy);
     void TurnWheel(float dy);
 
     IPointerDevice& m_pointer;
     IWindowSystem& m_windows;
     IMainWindow& m_mainWindow;
-    IClock& m_clock;
 
     WindowHandle m_grabbedWindow = 0;
     // Buttons the device holds pressed, as ButtonBit bits; GUI thread only.
     uint8_t m_heldButtons = 0;
-    // Shared with the glide worker, read fresh on every step.
-    std::atomic<float> m_glideVelocityX{0.0f};
-    std::atomic<float> m_glideVelocityY{0.0f};
-    std::atomic<float> m_glideDecay{-1.0f};
-    std::atomic<bool> m_glideStop{false};
-    std::atomic<bool> m_glideScrolls{false};
+    // Read by the glide's thread on every step.
     std::atomic<bool> m_bounceOffEdges{true};
-    std::thread m_glideThread;
+    // Last: its thread is joined before the members it uses go.
+    CGlide m_glide;
 };
