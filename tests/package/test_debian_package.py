@@ -57,9 +57,10 @@ class Contents(unittest.TestCase):
         self.assertIn("libx11-6", fields["Depends"])
         self.assertIn("libavahi-client3", fields["Depends"])
         self.assertEqual(fields["Recommends"], "avahi-daemon, zenity")
-        # No dependency stricter than the functions used: libX11-xcb's shlibs file would ask
-        # for the build machine's version.
-        self.assertRegex(fields["Depends"], r"(^|, )libx11-xcb1(,|$)")
+        # No dependency stricter than the functions used: the shlibs files of libX11-xcb and
+        # (on Debian 13) libXtst would ask for the build machine's version.
+        for name in ("libx11-xcb1", "libxtst6"):
+            self.assertRegex(fields["Depends"], rf"(^|, ){name}(,|$)")
         # The version names the release the package was built for.
         os_id, version, _ = release()
         if os_id == "debian":
