@@ -9,9 +9,9 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0u) == 0x80u;
 }
 
-// The code point of the well-formed sequence at text[at], and its length; 0 when the byte
-// there starts none (overlong forms, surrogates and values above U+10FFFF included).
-size_t ReadSequence(const std::string& text, size_t at, char32_t* point) {
+}  // namespace
+
+size_t DecodeUtf8(const std::string& text, size_t at, char32_t* point) {
     const auto lead = static_cast<unsigned char>(text[at]);
     if (lead < 0x80u) {
         *point = lead;
@@ -40,6 +40,8 @@ size_t ReadSequence(const std::string& text, size_t at, char32_t* point) {
     return length;
 }
 
+namespace {
+
 void PutUtf16(char32_t point, std::u16string* out) {
     if (point < 0x10000) {
         out->push_back(static_cast<char16_t>(point));
@@ -50,7 +52,9 @@ void PutUtf16(char32_t point, std::u16string* out) {
     out->push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
 }
 
-void PutUtf8(char32_t point, std::string* out) {
+}  // namespace
+
+void AppendUtf8(char32_t point, std::string* out) {
     if (point < 0x80) {
         out->push_back(static_cast<char>(point));
     } else if (point < 0x800) {
@@ -68,6 +72,8 @@ void PutUtf8(char32_t point, std::string* out) {
     }
 }
 
+namespace {
+
 bool IsHigh(char16_t unit) {
     return unit >= 0xD800 && unit <= 0xDBFF;
 }
@@ -83,7 +89,7 @@ std::u16string Utf16FromUtf8(const std::string& text, BadUtf8 bad) {
     units.reserve(text.size());
     for (size_t at = 0; at < text.size();) {
         char32_t point = 0;
-        const size_t length = ReadSequence(text, at, &point);
+        const size_t length = DecodeUtf8(text, at, &point);
         if (length == 0) {
             const auto byte = static_cast<unsigned char>(text[at++]);
             units.push_back(bad == BadUtf8::kEscape ? static_cast<char16_t>(kEscapeBase + byte)
@@ -102,14 +108,15 @@ std::string Utf8FromUtf16(const std::u16string& text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (IsHigh(unit) && i + 1 < text.size() && IsLow(text[i + 1])) {
-            PutUtf8(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00u), &bytes);
+            AppendUtf8(0x10000 + ((char32_t{unit} - 0xD800) << 10) + (text[i + 1] - 0xDC00u),
+                       &bytes);
             ++i;
         } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
             bytes.push_back(static_cast<char>(unit - kEscapeBase));
         } else if (IsHigh(unit) || IsLow(unit)) {
-            PutUtf8(kReplacement, &bytes);
+            AppendUtf8(kReplacement, &bytes);
         } else {
-            PutUtf8(unit, &bytes);
+            AppendUtf8(unit, &bytes);
         }
     }
     return bytes;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/common/Utf16Text.h"
+
 namespace {
 
 // 0x80-0x9F; the rest of the code page is Latin-1.
@@ -9,55 +11,6 @@ constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 
                                 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendUtf8(char32_t codePoint, std::string& out) {
-    if (codePoint < 0x80) {
-        out.push_back(static_cast<char>(codePoint));
-    } else if (codePoint < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-    }
-}
-
-// Decodes one well-formed UTF-8 sequence at text[at]; its length, or 0 when the bytes there
-// aren't one (overlong forms and surrogates included).
-size_t DecodeUtf8(const std::string& text, size_t at, char32_t* codePoint) {
-    const auto lead = static_cast<uint8_t>(text[at]);
-    size_t length = 0;
-    char32_t value = 0;
-    char32_t least = 0;
-    if (lead < 0x80) {
-        *codePoint = lead;
-        return 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-        length = 2;
-        value = lead & 0x1F;
-        least = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3;
-        value = lead & 0x0F;
-        least = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4;
-        value = lead & 0x07;
-        least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - at < length) return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const auto next = static_cast<uint8_t>(text[at + i]);
-        if ((next & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (next & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *codePoint = value;
-    return length;
-}
 
 }  // namespace
 
@@ -77,7 +30,7 @@ char Windows1252FromCodePoint(char32_t codePoint) {
 std::string Windows1252ToUtf8(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) AppendUtf8(Windows1252ToUnit(static_cast<unsigned char>(c)), out);
+    for (const char c : text) AppendUtf8(Windows1252ToUnit(static_cast<unsigned char>(c)), &out);
     return out;
 }
 
