@@ -10,6 +10,7 @@ import signal
 import socket
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -141,7 +142,16 @@ class WineSession:
 
     def run_windows(self, exe, *args, timeout=30, cwd=None):
         """Runs a Windows program to its end and gives back what it printed."""
-        result = self._run([self.wine, exe, *args], timeout=timeout, cwd=cwd)
+        for attempt in range(2):
+            result = subprocess.run([self.wine, exe, *args], env=self.env, cwd=cwd,
+                                    timeout=timeout, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, check=False)
+            # Wine's own exit code when its loader fails to start the program, seldom and
+            # only on a busy machine; the test programs never exit with 1 themselves.
+            if result.returncode != 1 or result.stdout or attempt:
+                break
+            sys.stderr.write(f"wine could not start {os.path.basename(exe)} "
+                             f"({result.stderr.decode('latin-1')[-300:].strip()}); again\n")
         return result.returncode, result.stdout.decode("latin-1")
 
     def start_windows(self, exe, cwd, dll_overrides=()):

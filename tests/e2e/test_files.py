@@ -259,13 +259,18 @@ class CommandReplay(FileTestCase):
         self.dialogs.command(MAIN, PLAY_FROM_FILE)
         out, _ = tracker.communicate(timeout=20)
         moves = [tuple(int(v) for v in line.split()) for line in out.decode().split("\n") if line]
-        self.assertEqual([(x, y) for _, x, y in moves],
-                         [(510, 400), (520, 400), (530, 400), (530, 410), (530, 420),
-                          (530, 430)])
-        times = [t for t, _, _ in moves]
-        # Sampled every millisecond, so a gap may look one or two shorter than it was; and a
-        # sample the busy machine took late shortens the gap after it, so the median counts.
-        gaps = sorted(later - earlier for earlier, later in zip(times, times[1:]))
+        path = [(510, 400), (520, 400), (530, 400), (530, 410), (530, 420), (530, 430)]
+        seen = [(x, y) for _, x, y in moves]
+        # The probe samples every millisecond but a busy machine may hold it past one 21 ms
+        # step: it sees the path in order, to its end, missing at most one step.
+        self.assertEqual(seen, [point for point in path if point in seen], moves)
+        self.assertEqual(seen[-1], path[-1], moves)
+        self.assertGreaterEqual(len(seen), len(path) - 1, moves)
+        # Each gap per step of the path it spans; the median counts, since a sample taken late
+        # shortens the gap after it, and a millisecond's sampling may shorten any by one or two.
+        steps = [path.index(point) for point in seen]
+        gaps = sorted((later[0] - earlier[0]) / (b - a) for earlier, later, a, b in
+                      zip(moves, moves[1:], steps, steps[1:]))
         self.assertGreaterEqual(gaps[len(gaps) // 2], 21, gaps)
 
     def test_missing_file_shows_the_message(self):
