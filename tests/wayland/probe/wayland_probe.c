@@ -3,8 +3,9 @@
  *   tavrix-wayland-probe window TITLE APP_ID   one window that logs its input
  *   tavrix-wayland-probe crowd N               N quiet windows, "Crowd 1" to "Crowd N"
  * Lines: "ready"; "enter X Y", "motion X Y" (surface coordinates), "button CODE 1|0",
- * "discrete AXIS STEPS", "key KEYSYM-NAME 1|0 HEX-UTF8" (what the received keymap and
- * modifiers make of the key), "close". It ends on its toplevel's close or when standard
+ * "axis AXIS VALUE" (scrolled distance), "discrete AXIS STEPS" (wheel clicks), "key
+ * KEYSYM-NAME 1|0 HEX-UTF8" (what the received keymap and modifiers make of the key),
+ * "close". It ends on its toplevel's close or when standard
  * input closes. */
 #define _GNU_SOURCE
 #include <poll.h>
@@ -112,7 +113,8 @@ static void p_button(void* d, struct wl_pointer* p, uint32_t s, uint32_t t, uint
     printf("button %u %u\n", b, st);
 }
 static void p_axis(void* d, struct wl_pointer* p, uint32_t t, uint32_t a, wl_fixed_t v) {
-    (void)d, (void)p, (void)t, (void)a, (void)v;
+    (void)d, (void)p, (void)t;
+    printf("axis %u %.2f\n", a, wl_fixed_to_double(v));
 }
 static void p_frame(void* d, struct wl_pointer* p) { (void)d, (void)p; }
 static void p_source(void* d, struct wl_pointer* p, uint32_t s) { (void)d, (void)p, (void)s; }
