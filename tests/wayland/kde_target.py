@@ -45,7 +45,13 @@ AXIS_UNIT = 1.0
 # Reports on KWin's log, each only when it changed: where the pointer is, and the normal
 # windows with the active one. KWin 5.27 and 6 name their lists and the active window
 # differently.
-OBSERVER = r"""
+TITLE_OF = r"""
+function titleOf(w) {
+    if (w.captionNormal !== undefined) return String(w.captionNormal);
+    return String(w.caption).replace(/ \u200E?<[0-9]+>\u200E?$/, "");
+}
+"""
+OBSERVER = TITLE_OF + r"""
 var modern = workspace.windowList !== undefined;
 var lastCursor = "", lastWindows = "";
 function look() {
@@ -57,7 +63,7 @@ function look() {
         var w = all[i];
         if (!w.normalWindow) continue;
         var g = w.frameGeometry;
-        found.push([String(w.caption), !!w.minimized, w === now || (now && now.internalId &&
+        found.push([titleOf(w), !!w.minimized, w === now || (now && now.internalId &&
                     String(now.internalId) === String(w.internalId)), g.x, g.y, g.width,
                     g.height]);
     }
@@ -72,12 +78,12 @@ look();
 """
 
 # Acts on the normal windows of a title (TITLE, a JavaScript string) as ACTION says.
-ACTION = r"""
+ACTION = TITLE_OF + r"""
 var modern = workspace.windowList !== undefined;
 var all = modern ? workspace.windowList() : workspace.clientList();
 for (var i = 0; i < all.length; ++i) {
     var w = all[i];
-    if (!w.normalWindow || String(w.caption) !== TITLE) continue;
+    if (!w.normalWindow || titleOf(w) !== TITLE) continue;
     ACTION;
 }
 """
@@ -178,6 +184,11 @@ class KdeSession:
                 "NameHasOwner", "org.kde.KWin") == "(true,)"
         if not wait_until(up, START_TIMEOUT, interval=0.1):
             raise RuntimeError(f"KWin did not come on the bus: {self.log_tail()}")
+        # KWin's scripting answers a little after KWin took its name.
+        if not wait_until(lambda: self.gdbus("org.kde.KWin", "/Scripting",
+                                             "org.kde.kwin.Scripting", "isScriptLoaded",
+                                             "none") is not None, START_TIMEOUT, interval=0.1):
+            raise RuntimeError(f"KWin's scripting does not answer: {self.log_tail()}")
         self.observer = self.run_script(OBSERVER, keep=True)
         if not wait_until(lambda: self.cursor() is not None, 10):
             raise RuntimeError(f"KWin's test script does not report: {self.log_tail()}")
@@ -328,6 +339,12 @@ class KdeTarget(Target):
     def __init__(self):
         self.session = KdeSession.get()
 
+    def start_server(self, test, settings, port, env=None, args=()):
+        server = super().start_server(test, settings, port, env, args)
+        # The portal's session starts after the server listens, and input before it is lost.
+        server.wait_for_line(lambda line: line.startswith("the desktop allowed remote input"))
+        return server
+
     def window(self, test, title, app_id="org.tavrix.Probe", place=None):
         """A probe window that KWin placed at (x, y, width, height) when place is given and
         that has the focus."""
@@ -358,7 +375,7 @@ class KdeTarget(Target):
                         f"the pointer did not go to the corner: {self.pointer(test)}")
         test.send(f"7777:{x}:{y}:0")
         test.assertTrue(wait_until(lambda: self.pointer(test) == (x, y), 5),
-                        f"the pointer did not go to {x},{y}")
+                        f"the pointer did not go to {x},{y}: {self.pointer(test)}")
 
     def watch(self, test, title, x=500, y=300):
         window = self.window(test, title, place=(x, y, 300, 200))

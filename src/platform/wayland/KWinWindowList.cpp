@@ -27,6 +27,7 @@ constexpr size_t kMaxReport = 4 << 20;
 constexpr size_t kMaxCommands = 32;
 // Below the 25 s after which KWin's D-Bus gives up on the script's waiting call.
 constexpr guint kQuietPollSeconds = 20;
+constexpr unsigned kMaxAttempts = 30;
 
 // Runs in KWin's JavaScript engine (5.27: clientList/activeClient/client*; 6:
 // windowList/activeWindow/window*). @SERVICE@ and @PATH@ name the server's object.
@@ -38,6 +39,12 @@ var recent = [];
 function windows() { return modern ? workspace.windowList() : workspace.clientList(); }
 function active() { return modern ? workspace.activeWindow : workspace.activeClient; }
 function idOf(w) { return String(w.internalId); }
+// Without the " <2>" that KWin adds to a title that another window has too (KWin 5.27 gives
+// scripts no title without it).
+function titleOf(w) {
+    if (w.captionNormal !== undefined) return w.captionNormal;
+    return String(w.caption).replace(/ \u200E?<[0-9]+>\u200E?$/, "");
+}
 function listed(w) {
     return w && w.normalWindow && !w.skipTaskbar && !w.specialWindow && !w.deleted &&
         w.managed !== false;
@@ -80,17 +87,17 @@ function report() {
         var w = byId[order[i]];
         var flags = (now && idOf(now) === order[i] ? "a" : "") + (w.minimized ? "m" : "");
         lines.push([field(order[i], 127), flags || "-", field(w.resourceClass, 255),
-                    field(w.desktopFileName, 255), field(w.caption, 512)].join(" "));
+                    field(w.desktopFileName, 255), field(titleOf(w), 512)].join(" "));
     }
     callDBus(service, path, iface, "Report", lines.join("\n"));
 }
 
-// Changes that come together make one report.
+// Changes that come together (in one turn of KWin's event loop) make one report.
 var debounce = null;
 if (typeof QTimer === "function") {
     debounce = new QTimer();
     debounce.singleShot = true;
-    debounce.interval = 20;
+    debounce.interval = 0;
     debounce.timeout.connect(report);
 }
 function changed() {
@@ -98,7 +105,7 @@ function changed() {
 }
 
 function watch(w) {
-    var signals = ["captionChanged", "minimizedChanged", "desktopFileNameChanged",
+    var signals = ["captionChanged", "captionNormalChanged", "minimizedChanged", "desktopFileNameChanged",
                    "skipTaskbarChanged", "windowClassChanged"];
     for (var i = 0; i < signals.length; ++i) {
         if (w[signals[i]] && w[signals[i]].connect) w[signals[i]].connect(changed);
@@ -384,6 +391,9 @@ void CKWinWindowList::Reset() {
     m_cancellable.reset(g_cancellable_new());
     if (m_quietPoll) g_source_remove(m_quietPoll);
     m_quietPoll = 0;
+    if (m_retry) g_source_remove(m_retry);
+    m_retry = 0;
+    m_attempts = 0;
     m_held.reset();
     m_commands.clear();
     RemoveScriptFile();
@@ -483,9 +493,21 @@ void CKWinWindowList::OnRun(GObject* source, GAsyncResult* result, gpointer self
 void CKWinWindowList::LoadFailed() {
     Unload();
     const std::string kwin = m_kwin;
+    const unsigned attempts = m_attempts + 1;
     Reset();
-    // Still watching: reports stay refused, and a KWin that comes back is tried again.
     m_kwin = kwin;
+    m_attempts = attempts;
+    // KWin takes its name on the bus before its scripting answers: a server that starts with
+    // the session tries again for a while. A KWin that comes back later is tried anew.
+    if (m_attempts < kMaxAttempts)
+        m_retry = g_timeout_add_seconds(1, &CKWinWindowList::OnRetry, this);
+}
+
+gboolean CKWinWindowList::OnRetry(gpointer self) {
+    auto* list = static_cast<CKWinWindowList*>(self);
+    list->m_retry = 0;
+    list->Load();
+    return G_SOURCE_REMOVE;
 }
 
 void CKWinWindowList::Unload() {

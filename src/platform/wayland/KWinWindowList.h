@@ -56,6 +56,7 @@ private:
     static void OnLoaded(GObject* source, GAsyncResult* result, gpointer self);
     static void OnRun(GObject* source, GAsyncResult* result, gpointer self);
     static gboolean OnQuietPoll(gpointer self);
+    static gboolean OnRetry(gpointer self);
 
     // Loads and runs the script in the KWin that just appeared.
     void Load();
@@ -84,5 +85,7 @@ private:
     std::vector<DesktopWindow> m_windows;
     HeldCall m_held;
     guint m_quietPoll = 0;
+    guint m_retry = 0;
+    unsigned m_attempts = 0;
     std::deque<std::string> m_commands;
 };
