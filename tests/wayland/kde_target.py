@@ -361,7 +361,24 @@ class KdeTarget(Target):
                                        5), self.session.window(title))
         test.assertTrue(wait_until(lambda: self.session.focused() == title, 5),
                         self.session.windows())
+        self._server_caught_up(test)
         return window
+
+    def _server_caught_up(self, test):
+        """Waits until the server lists as many windows as KWin shows: the server hears of
+        KWin's windows over the bus, the tests over KWin's log, and on a busy machine either
+        may be first."""
+        device = getattr(test, "device", None)
+        if device is None:
+            return
+        shown = len(self.session.windows())
+
+        def listed():
+            device.send(b"656\n")
+            device.expect_ack()
+            line = device.read_line(timeout=5)
+            return line.startswith(b"124:") and line.rstrip(b"\n").count(b":") - 1 >= shown
+        test.assertTrue(wait_until(listed, 5), f"the server does not list {shown} windows")
 
     def pointer(self, test):
         return self.session.cursor()
