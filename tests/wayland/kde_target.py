@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 
 import targets  # noqa: E402
-from sway_harness import ProbeWindow, probe_program, write_png  # noqa: E402
+from sway_harness import ProbeWindow, install_application, probe_program  # noqa: E402
 from targets import LINUX_BUTTONS, WHEEL_STEP, SwayTyped, SwayWatch, Target, start_crowd, wait_until  # noqa: E402
 from native_harness import stop_process  # noqa: E402
 
@@ -275,19 +275,6 @@ class KdeSession:
     def focused(self):
         return next((w[0] for w in self.windows() if w[2]), None)
 
-    def install_application(self, app_id, size, rgb):
-        """A desktop file for the app_id in the session's data folder, with an icon of one
-        colour and size in the hicolor theme."""
-        data = self.env["XDG_DATA_HOME"]
-        icon = "tavrix-" + app_id.rsplit(".", 1)[-1].lower()
-        os.makedirs(os.path.join(data, "applications"), exist_ok=True)
-        with open(os.path.join(data, "applications", app_id + ".desktop"), "w") as f:
-            f.write(f"[Desktop Entry]\nType=Application\nName={app_id}\nExec=true\n"
-                    f"Icon={icon}\n")
-        icons = os.path.join(data, "icons", "hicolor", f"{size}x{size}", "apps")
-        os.makedirs(icons, exist_ok=True)
-        write_png(os.path.join(icons, icon + ".png"), size, size, rgb)
-
     def _bus_clients(self):
         """The process ids of the bus's clients but KWin: the portals and whatever else
         the bus started on demand."""
@@ -412,7 +399,8 @@ class KdeTarget(Target):
         return bool(found and found[1])
 
     def icon_window(self, test):
-        self.session.install_application("org.tavrix.Painted", 32, (0, 0, 255))
+        install_application(self.session.env["XDG_DATA_HOME"], "org.tavrix.Painted", 32,
+                            (0, 0, 255))
         self.window(test, "Painted", "org.tavrix.Painted")
         return "Painted"
 
