@@ -22,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 
 import targets  # noqa: E402
+from input_behaviours import InputBehaviour  # noqa: E402
 from sway_harness import ProbeWindow, install_application, probe_program  # noqa: E402
 from targets import LINUX_BUTTONS, WHEEL_STEP, SwayTyped, SwayWatch, Target, start_crowd, wait_until  # noqa: E402
 from native_harness import stop_process  # noqa: E402
@@ -39,6 +40,9 @@ BorderActivate=9
 BorderActivateAll=9
 """
 WIDTH, HEIGHT = 1280, 800
+# The server's words for how its request for remote input ended.
+PORTAL_OUTCOMES = ("the desktop allowed", "the desktop refused", "the desktop portal",
+                   "no desktop portal", "no session bus")
 # The distance a window is scrolled for one wheel click that the portal passes on.
 AXIS_UNIT = 1.0
 
@@ -142,6 +146,16 @@ class KdeSession:
         for name in ("TAVRIX_NATIVE_SERVER", "TAVRIX_WAYLAND_PROBE", "TAVRIX_X11_PROBE"):
             if name in os.environ:
                 self.env[name] = os.environ[name]
+        # Plasma 6's portal gives remote input only where KWin offers its screencast protocol
+        # (zkde_screencast), which KWin 6 on a machine without a GPU's render node doesn't.
+        self.no_remote_input = None
+        version = subprocess.run(["kwin_wayland", "--version"], capture_output=True,
+                                 timeout=10, check=False).stdout.decode().split()
+        if version[-1:] and not version[-1].startswith("5.") and \
+                not glob.glob("/dev/dri/renderD*"):
+            self.no_remote_input = (f"KWin {version[-1]} without a GPU offers no screencast "
+                                    "protocol, without which Plasma's portal refuses remote "
+                                    "input")
         self._cursor = None
         self._windows = []
         self._log_offset = 0
@@ -329,7 +343,10 @@ class KdeTarget(Target):
     def start_server(self, test, settings, port, env=None, args=()):
         server = super().start_server(test, settings, port, env, args)
         # The portal's session starts after the server listens, and input before it is lost.
-        server.wait_for_line(lambda line: line.startswith("the desktop allowed remote input"))
+        said = server.wait_for_line(lambda line: line.startswith(PORTAL_OUTCOMES)) or ""
+        granted = said.startswith("the desktop allowed remote input")
+        if not granted and self.session.no_remote_input and isinstance(test, InputBehaviour):
+            test.skipTest(f"input on kde: {self.session.no_remote_input}")
         return server
 
     def window(self, test, title, app_id="org.tavrix.Probe", place=None):
