@@ -16,6 +16,8 @@
 #   scripts/tavrix.sh test-release [SUITE]  as root: in a clean root of that Debian release
 #                            (trixie unless named), build every tree and run the unit tests
 #                            and the native server's tests and package test
+#   scripts/tavrix.sh test-desktops [SUITE]  as root: GNOME and KDE of that Debian release
+#                            (trixie unless named) in a clean root, with the native server
 # Every build is a CMake preset (CMakePresets.json); its folder is build/<folder of the preset>.
 set -euo pipefail
 
@@ -32,10 +34,11 @@ PACKAGES=("${DEB_BUILD_PACKAGES[@]}" libbenchmark-dev clang libclang-rt-dev xvfb
           wine wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix openbox zenity
           xdotool xclip x11-utils avahi-daemon avahi-utils python3-gi sway xdg-desktop-portal
           lintian mmdebstrap nsis p7zip-full)
-# GNOME and KDE with their portals, and what their tests read the desktops through.
+# GNOME and KDE with their portals (KDE's on Qt 5 or 6 by release, each needing its Wayland
+# plugin), and what their tests read the desktops through.
 DESKTOP_PACKAGES=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde gnome-shell
                   xdg-desktop-portal-gnome dbus-user-session at-spi2-core gir1.2-atspi-2.0
-                  python3-gi libcap2-bin adwaita-icon-theme procps)
+                  python3-gi libcap2-bin adwaita-icon-theme procps qtwayland5 qt6-wayland)
 NATIVE_SERVER="$BUILD/linux/src/tavrix-server"
 BENCH_PROGRAM="$BUILD/bench/tests/bench/tavrix_bench"
 E2E_BENCH="$ROOT/tests/bench/e2e_bench.py"
@@ -439,7 +442,7 @@ test_desktops() {  # log folder, suite
         log "skipped: the GNOME and KDE tests make a root with mmdebstrap, which needs root or sudo"
         return 0
     else
-        sudo "$ROOT/scripts/tavrix.sh" test-desktops "$suite" "$counts"
+        sudo "$ROOT/scripts/tavrix.sh" test-desktops "$suite" "$counts" || true
     fi
     local ran failed
     if [ -f "$counts" ]; then
@@ -456,6 +459,18 @@ desktops_in_root() {  # suite, counts file (none written where no root could be 
     local made="$RELEASE_ROOT/root/project/build/test-logs/desktops.counts"
     if [ -f "$made" ]; then cp "$made" "$2"; else echo "1 1" >"$2"; fi
     release_root_away
+}
+
+# As a command: the suite's counts into the file named (where test_desktops reads them), or
+# said, with the exit status telling whether every test passed.
+desktops_command() {  # suite, counts file or nothing
+    local counts="${2:-$(mktemp)}" ran failed
+    rm -f "$counts"
+    desktops_in_root "$1" "$counts"
+    [ -f "$counts" ] || return 0
+    read -r ran failed <"$counts"
+    [ -n "$2" ] || { echo "$((ran - failed)) passed, $failed failed"; rm -f "$counts"; }
+    [ "$failed" -eq 0 ]
 }
 
 # In the root: the native server and the Wayland probe built here, then each desktop's suite
@@ -706,12 +721,12 @@ case "${1:-}" in
     setup) setup ;;
     test-release) test_release "${2:-trixie}" ;;
     test-release-here) test_release_here ;;
-    test-desktops) desktops_in_root "${2:-bookworm}" "${3:-/dev/null}" ;;
+    test-desktops) desktops_command "${2:-trixie}" "${3:-}" ;;
     test-desktops-here) test_desktops_here ;;
     deb) deb ;;
     package-release) package_release "${2:?which Debian suite}" ;;
     *)
-        echo "usage: $0 run|test|bench|run-native|package|deb|setup|test-release [SUITE]" >&2
+        echo "usage: $0 run|test|bench|run-native|package|deb|setup|test-release [SUITE]|test-desktops [SUITE]" >&2
         exit 2
         ;;
 esac
