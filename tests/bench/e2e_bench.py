@@ -4,10 +4,11 @@ on Xvfb with openbox, each measured against floor programs that answer the same 
 the same loopback framing with only the calls the platform requires. Each server and its
 floors run in one session and are measured in interleaved rounds; each server's table gives
 the medians and their ratio. The native part runs when its programs are built (build/linux).
---sway measures the native server on a headless sway against itself on Xvfb instead.
+--sway measures the native server on a headless sway against itself on Xvfb instead, and
+--kde and --gnome on those desktops, headless (the targets of tests/shells).
 
     tests/bench/e2e_bench.py [--build build/win64] [--native-build build/linux]
-                             [--wine | --native | --sway] [--rounds 7] [--quick]
+                             [--wine | --native | --sway | --kde | --gnome] [--rounds 7] [--quick]
 """
 
 import argparse
@@ -33,6 +34,7 @@ from input_support import Notepad  # noqa: E402
 from test_windows import text_of  # noqa: E402
 import native_harness  # noqa: E402
 sys.path.insert(0, os.path.join(ROOT, "tests", "wayland"))
+sys.path.insert(0, os.path.join(ROOT, "tests", "shells"))
 import sway_harness  # noqa: E402
 from probe_client import Probe as X11Probe, ProbeWindow, key_of  # noqa: E402
 
@@ -391,6 +393,70 @@ class SwayBench(Pairing):
         self.server.expect_ack()
 
 
+class BenchTest:
+    """What a desktop target asks of the test it serves: its clean-ups go on the bench's
+    stack, and a failed check ends the bench."""
+
+    def __init__(self, stack):
+        self.stack = stack
+
+    def addCleanup(self, function, *args):
+        self.stack.callback(function, *args)
+
+    def assertTrue(self, value, message=None):
+        if not value:
+            raise AssertionError(message or "a desktop check failed")
+
+    def skipTest(self, reason):
+        raise AssertionError(f"the desktop can't be measured: {reason}")
+
+
+class ShellBench(Pairing):
+    """The native server on GNOME or KDE (the portal route, the shell's own window list)
+    against the same server on Xvfb, each with the same crowd of windows and an icon window
+    in front: the ratio is the desktop's figure over X11's."""
+
+    target_name = ""
+
+    def __init__(self, counts, stack):
+        import targets
+        import kde_target  # noqa: F401 (registers its target)
+        import gnome_target  # noqa: F401
+        self.counts = counts
+        self.x11, x11_server, x11_line, _, _, _ = native_x11_server(counts, stack)
+        test = BenchTest(stack)
+        self.target = targets.TARGETS[self.target_name].get()
+        self.target.crowd(test, counts["windows"])
+        title = self.target.icon_window(test)
+        port = free_port()
+        server = self.target.start_server(
+            test, settings_text(port=port, password_enabled=0), port)
+        self.server = connect(server)
+        stack.callback(self.server.close)
+        _, line = window_list(self.server)
+        self.listed = len(line.split(b":")) - 2
+        self.floor_listed = len(x11_line.split(b":")) - 2
+        self.icon_owner = "the icon window"
+        self.icon_key = key_of(title).encode()
+        _, _, data = icon(self.server, self.icon_key)
+        read_bmp(data)
+        self.icon_bytes = len(data)
+        self.floors = {figure: x11_server for figure in ("echo", "list", "icon")}
+
+    def set_cursor(self, x, y):
+        self.x11.set_pointer(x, y)
+        self.server.send(f"7777:{x}:{y}:0\n".encode())
+        self.server.expect_ack()
+
+
+class KdeBench(ShellBench):
+    target_name = "kde"
+
+
+class GnomeBench(ShellBench):
+    target_name = "gnome"
+
+
 def cpu_text():
     model = "unknown CPU"
     with open("/proc/cpuinfo") as cpuinfo:
@@ -421,6 +487,10 @@ def native_machine():
 
 def sway_machine():
     return f"{native_machine()}, {version_of(['sway', '--version'])} (pixman, headless)"
+
+
+def shell_machine(command):
+    return lambda: f"{native_machine()}, {version_of(command)} (headless, portal route)"
 
 
 def ratio(server_ms, floor_ms):
@@ -500,6 +570,11 @@ def main(argv=None):
     part.add_argument("--native", action="store_true", help="the native server alone")
     part.add_argument("--sway", action="store_true",
                       help="the native server on a headless sway against it on Xvfb, alone")
+    part.add_argument("--kde", action="store_true",
+                      help="the native server on a headless KWin against it on Xvfb, alone")
+    part.add_argument("--gnome", action="store_true",
+                      help="the native server on a headless GNOME Shell against it on Xvfb, "
+                           "alone")
     parser.add_argument("--quick", action="store_true",
                         help="two rounds with small counts: proves every figure still runs")
     for name, value in FULL.items():
@@ -516,6 +591,14 @@ def main(argv=None):
                    SwayBench, sway_machine)
         except sway_harness.NoSharedMemory as error:
             print(f"sway skipped: {error}")
+        return 0
+    if args.kde:
+        report("Native on KDE Plasma (headless KWin) against native on Xvfb", counts, KdeBench,
+               shell_machine(["kwin_wayland", "--version"]))
+        return 0
+    if args.gnome:
+        report("Native on GNOME (headless GNOME Shell) against native on Xvfb", counts,
+               GnomeBench, shell_machine(["gnome-shell", "--version"]))
         return 0
     if not args.native:
         use_build(args.build)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/wayland/DesktopWindowSystem.h"
+#include "platform/wayland/KWinWindowList.h"
 #include "platform/wayland/PortalInput.h"
 #include "platform/wayland/PortalSession.h"
 #include "platform/wayland/WaylandKeyboard.h"
@@ -118,6 +120,12 @@ CLinuxPlatform::CLinuxPlatform(std::function<void(const std::string&)> say) {
         m_keyboard = m_portalKeyboard.get();
         // Now, so that the desktop asks while the user is at it, not when a device comes.
         m_portal->Start();
+    }
+    if (m_route.windows == WindowRoute::KWinScript)
+        m_shellList = std::make_unique<CKWinWindowList>(nullptr);
+    if (m_shellList) {
+        m_shellWindows = std::make_unique<CDesktopWindowSystem>(*m_shellList, m_x11Windows);
+        m_windows = m_shellWindows.get();
     }
     if (m_route.windows == WindowRoute::Toplevels) {
         m_waylandWindows = std::make_unique<CWaylandWindowSystem>(*m_wayland, m_x11Windows);

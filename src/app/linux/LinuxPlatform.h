@@ -25,6 +25,8 @@ class CPortalSession;
 class CPortalPointer;
 class CPortalKeyboard;
 class CWaylandKeymap;
+class IDesktopWindowList;
+class CDesktopWindowSystem;
 
 // Where the desktop portal's restore token is kept, beside the settings.
 constexpr char kPortalTokenFileName[] = "TavrixPortalToken.txt";
@@ -72,6 +74,9 @@ private:
     // The seat keyboard's layout, where the compositor tells it: what the portal can type.
     std::unique_ptr<CWaylandKeymap> m_portalLayout;
     std::unique_ptr<CPortalKeyboard> m_portalKeyboard;
+    // A desktop shell's own window list (KWin's, GNOME Shell's) and the windows over it.
+    std::unique_ptr<IDesktopWindowList> m_shellList;
+    std::unique_ptr<CDesktopWindowSystem> m_shellWindows;
     RouteChoice m_route;
     IPointerDevice* m_pointer = nullptr;
     IKeyboard* m_keyboard = nullptr;
