@@ -59,8 +59,35 @@ TEST(RouteChoice, PortalInputWithTheXWaylandList) {
     const RouteChoice choice = ChooseRoute(Gnome());
     EXPECT_EQ(choice.input, InputRoute::Portal);
     EXPECT_EQ(choice.windows, WindowRoute::X11);
-    EXPECT_TRUE(Says(choice, "asks on this screen once for permission"));
+    EXPECT_TRUE(Says(choice, "asks on this screen for permission at every start"));
     EXPECT_TRUE(Says(choice, "XWayland windows only"));
+}
+
+// Each desktop's own list where it has one, and what each desktop's portal really asks.
+TEST(RouteChoice, TheShellsListsAndWhatTheirPortalsAsk) {
+    SessionFacts kde = Gnome();
+    kde.kwin = true;
+    RouteChoice choice = ChooseRoute(kde);
+    EXPECT_EQ(choice.windows, WindowRoute::KWinScript);
+    EXPECT_TRUE(Says(choice, "which KDE grants without asking"));
+    EXPECT_FALSE(Says(choice, "XWayland windows only"));
+    kde.portalVersion = 2;
+    EXPECT_TRUE(Says(ChooseRoute(kde), "once and then remembers it"));
+
+    SessionFacts gnome = Gnome();
+    gnome.gnomeShell = true;
+    gnome.shellExtensionAdvice = "enable the extension";
+    choice = ChooseRoute(gnome);
+    EXPECT_EQ(choice.windows, WindowRoute::X11);
+    EXPECT_TRUE(Says(choice, "enable the extension"));
+    // Without XWayland the advice still comes.
+    gnome.x11Connected = false;
+    EXPECT_TRUE(Says(ChooseRoute(gnome), "enable the extension"));
+    gnome.shellExtension = true;
+    gnome.shellExtensionAdvice.clear();
+    choice = ChooseRoute(gnome);
+    EXPECT_EQ(choice.windows, WindowRoute::ShellExtension);
+    EXPECT_TRUE(Says(choice, "from GNOME Shell"));
 }
 
 TEST(RouteChoice, WithoutPortalXWaylandTakesOver) {

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
+#include "assembly/ServerAssembly.h"
 #include "net/ServerEvents.h"
 #include "platform/MainWindow.h"
 #include "platform/Timers.h"
 #include "protocol/SessionGate.h"
-#include "assembly/ServerAssembly.h"
 #include "settings/ServerSettings.h"
 
 class DiagnosticLog;

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "platform/wayland/PortalInput.h"
@@ -22,24 +23,56 @@ std::string Variable(const char* name) {
 // How long start-up waits for the desktop portal, which D-Bus starts on demand.
 constexpr int kPortalAnswerMs = 5000;
 
-// Whether the desktop portal on the session bus offers remote desktop.
-bool PortalOffersRemoteDesktop() {
+// The version of the desktop portal's remote desktop on the session bus; 0 when there is none.
+uint32_t PortalRemoteDesktopVersion(GDBusConnection* bus) {
     GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (!bus) {
-        g_clear_error(&error);
-        return false;
-    }
     GVariant* reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
         "org.freedesktop.DBus.Properties", "Get",
         g_variant_new("(ss)", "org.freedesktop.portal.RemoteDesktop", "version"),
         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kPortalAnswerMs, nullptr, &error);
     g_clear_error(&error);
-    g_object_unref(bus);
-    if (!reply) return false;
+    if (!reply) return 0;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    // A portal that answers with something else than a number still offers it.
+    const uint32_t version =
+        g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) ? g_variant_get_uint32(value) : 1;
+    g_variant_unref(value);
     g_variant_unref(reply);
-    return true;
+    return version == 0 ? 1 : version;
+}
+
+bool NameHasOwner(GDBusConnection* bus, const char* name) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+        kPortalAnswerMs, nullptr, &error);
+    g_clear_error(&error);
+    if (!reply) return false;
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    g_variant_unref(reply);
+    return owned;
+}
+
+// What the session bus tells of the desktop: its shell, and its portal where the compositor
+// has no virtual input of its own.
+void AskTheSessionBus(SessionFacts* facts) {
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (!bus) {
+        g_clear_error(&error);
+        return;
+    }
+    facts->kwin = NameHasOwner(bus, "org.kde.KWin");
+    facts->gnomeShell = NameHasOwner(bus, "org.gnome.Shell");
+    if (!(facts->virtualPointer && facts->virtualKeyboard)) {
+        facts->portalVersion = PortalRemoteDesktopVersion(bus);
+        facts->portal = facts->portalVersion != 0;
+    }
+    g_object_unref(bus);
 }
 
 }  // namespace
@@ -55,9 +88,11 @@ CLinuxPlatform::CLinuxPlatform(std::function<void(const std::string&)> say) {
         facts.virtualPointer = m_wayland->PointerManager() != nullptr;
         facts.virtualKeyboard = m_wayland->KeyboardManager() != nullptr;
         facts.foreignToplevels = m_wayland->HasToplevelManager();
-        // Only a compositor without virtual input of its own sends the server to the portal.
-        if (facts.waylandConnected && !(facts.virtualPointer && facts.virtualKeyboard))
-            facts.portal = PortalOffersRemoteDesktop();
+        // A wlroots compositor has all the server needs; the others have their shells and the
+        // portal on the session bus.
+        const bool wlroots =
+            facts.virtualPointer && facts.virtualKeyboard && facts.foreignToplevels;
+        if (facts.waylandConnected && !wlroots) AskTheSessionBus(&facts);
     }
     m_route = ChooseRoute(facts);
 

@@ -33,6 +33,16 @@ RouteChoice X11Only(const SessionFacts& facts) {
     return choice;
 }
 
+// What the desktop asks before it lets the server's input through: a portal of version 2
+// gives back a restore token that spares the question next time; before that KDE granted
+// keyboard and pointer without a dialog, and GNOME asked at every start.
+std::string PortalPermission(const SessionFacts& facts) {
+    if (facts.portalVersion >= 2)
+        return "which asks on this screen for permission once and then remembers it";
+    if (facts.kwin) return "which KDE grants without asking";
+    return "which asks on this screen for permission at every start";
+}
+
 }  // namespace
 
 RouteChoice ChooseRoute(const SessionFacts& facts) {
@@ -47,9 +57,10 @@ RouteChoice ChooseRoute(const SessionFacts& facts) {
         choice.input = InputRoute::Portal;
         choice.notes.push_back(
             "Wayland session, portal route: the pointer and the keys through the desktop "
-            "portal's remote desktop, which asks on this screen once for permission; the "
-            "pointer moves from where the server last put it, since the portal doesn't say "
-            "where it is");
+            "portal's remote desktop, " +
+            PortalPermission(facts) +
+            "; the pointer moves from where the server last put it, since the portal doesn't "
+            "say where it is");
     } else if (facts.x11Connected) {
         choice.input = InputRoute::X11;
         choice.notes.push_back(
@@ -66,6 +77,16 @@ RouteChoice ChooseRoute(const SessionFacts& facts) {
         choice.windows = WindowRoute::Toplevels;
         choice.notes.push_back(std::string("the window list from the compositor's toplevels; ") +
                                kNoDrag);
+    } else if (facts.kwin) {
+        choice.windows = WindowRoute::KWinScript;
+        choice.notes.push_back(
+            std::string("the window list from KWin, through a script the server loads; ") +
+            kNoDrag);
+    } else if (facts.gnomeShell && facts.shellExtension) {
+        choice.windows = WindowRoute::ShellExtension;
+        choice.notes.push_back(
+            std::string("the window list from GNOME Shell, through the server's extension; ") +
+            kNoDrag);
     } else if (facts.x11Connected) {
         choice.windows = WindowRoute::X11;
         if (choice.input != InputRoute::X11)
@@ -74,5 +95,7 @@ RouteChoice ChooseRoute(const SessionFacts& facts) {
         choice.notes.push_back(
             "no window list: the compositor offers no toplevel list and there is no X display");
     }
+    if (choice.windows != WindowRoute::ShellExtension && !facts.shellExtensionAdvice.empty())
+        choice.notes.push_back(facts.shellExtensionAdvice);
     return choice;
 }

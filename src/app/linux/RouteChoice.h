@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,15 +13,22 @@ struct SessionFacts {
     bool virtualPointer = false;
     bool virtualKeyboard = false;
     bool foreignToplevels = false;
-    // The desktop portal offers RemoteDesktop. Asked only when the compositor has no virtual
-    // input of its own.
+    // The desktop portal offers RemoteDesktop, at this version (2 and on keep the grant by a
+    // restore token). Asked only when the compositor has no virtual input of its own.
     bool portal = false;
+    uint32_t portalVersion = 0;
+    // The desktop shell on the session bus: KWin (whose scripts the server may load), and
+    // GNOME Shell, with the server's extension answering or, if not, what to tell the user.
+    bool kwin = false;
+    bool gnomeShell = false;
+    bool shellExtension = false;
+    std::string shellExtensionAdvice;
     // The X display (XWayland's under Wayland) accepts a connection.
     bool x11Connected = false;
 };
 
 enum class InputRoute { None, X11, Wlroots, Portal };
-enum class WindowRoute { None, X11, Toplevels };
+enum class WindowRoute { None, X11, Toplevels, KWinScript, ShellExtension };
 
 struct RouteChoice {
     InputRoute input = InputRoute::None;

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/common/IconBitmap.h"
 #include "platform/common/Utf16Text.h"
 #include "platform/wayland/DesktopApps.h"
+#include "platform/wayland/DesktopIcons.h"
 #include "platform/wayland/WaylandSession.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client.h"
 
@@ -18,15 +18,6 @@ namespace {
 constexpr size_t kMaxText = 1024;
 // A compositor that announces more toplevels than this is not listing windows.
 constexpr size_t kMaxToplevels = 4096;
-
-constexpr char kDesktopSuffix[] = ".desktop";
-// Icons kept at once (32 by 32 pixels, 4 KiB each).
-constexpr size_t kMaxIcons = 128;
-
-bool IsDesktopFile(const std::string& path) {
-    const size_t length = sizeof(kDesktopSuffix) - 1;
-    return path.size() > length && path.compare(path.size() - length, length, kDesktopSuffix) == 0;
-}
 
 }  // namespace
 
@@ -236,17 +227,7 @@ void CWaylandWindowSystem::OpenFile(WindowHandle owner, const std::u16string& fi
 
 bool CWaylandWindowSystem::WithFileIcon(const std::u16string& path,
                                         const std::function<void(IDeviceBitmap&)>& use) {
-    const std::string file = Utf8FromUtf16(path);
-    if (!IsDesktopFile(file)) return false;
-    auto known = m_icons.find(file);
-    if (known == m_icons.end()) {
-        if (m_icons.size() >= kMaxIcons) m_icons.clear();
-        known = m_icons.emplace(file, AppIconPixels(file)).first;
-    }
-    if (known->second.size() != static_cast<size_t>(kIconSize * kIconSize)) return false;
-    CArgbIconBitmap bitmap(known->second);
-    use(bitmap);
-    return true;
+    return m_icons.With(Utf8FromUtf16(path), use);
 }
 
 void CWaylandWindowSystem::ShowMessageBox(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/WindowSystem.h"
+#include "platform/wayland/DesktopIcons.h"
 
 class CWaylandSession;
 struct zwlr_foreign_toplevel_handle_v1;
@@ -83,8 +84,6 @@ private:
     // Keyed by handle number: 1, 2, ... in the order the toplevels came.
     std::map<WindowHandle, Toplevel> m_toplevels;
     WindowHandle m_nextHandle = 1;
-    // Icons by desktop file: an application's icon doesn't change while it runs, and reading
-    // and scaling it again for every request would cost more than the rest of the answer.
-    std::map<std::string, std::vector<uint32_t>> m_icons;
+    CDesktopIcons m_icons;
     uint64_t m_clock = 0;
 };
