@@ -145,17 +145,7 @@ class SwaySession:
         return found
 
     def install_application(self, app_id, size, rgb):
-        """A desktop file for the app_id in the session's data folder, with an icon of one
-        colour and size in the hicolor theme."""
-        data = self.env["XDG_DATA_HOME"]
-        icon = "tavrix-" + app_id.rsplit(".", 1)[-1].lower()
-        os.makedirs(os.path.join(data, "applications"), exist_ok=True)
-        with open(os.path.join(data, "applications", app_id + ".desktop"), "w") as f:
-            f.write(f"[Desktop Entry]\nType=Application\nName={app_id}\nExec=true\n"
-                    f"Icon={icon}\n")
-        icons = os.path.join(data, "icons", "hicolor", f"{size}x{size}", "apps")
-        os.makedirs(icons, exist_ok=True)
-        write_png(os.path.join(icons, icon + ".png"), size, size, rgb)
+        install_application(self.env["XDG_DATA_HOME"], app_id, size, rgb)
 
     def focused(self):
         return next((w["name"] for w in self.windows() if w.get("focused")), None)
@@ -165,6 +155,19 @@ class SwaySession:
             # sway takes its time over SIGTERM.
             stop_process(self.process, grace=1.0)
         shutil.rmtree(self.root, ignore_errors=True)
+
+
+def install_application(data, app_id, size, rgb):
+    """A desktop file for the app_id in the data folder, with an icon of one colour and
+    size in the hicolor theme."""
+    icon = "tavrix-" + app_id.rsplit(".", 1)[-1].lower()
+    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
+    with open(os.path.join(data, "applications", app_id + ".desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName={app_id}\nExec=true\n"
+                f"Icon={icon}\n")
+    icons = os.path.join(data, "icons", "hicolor", f"{size}x{size}", "apps")
+    os.makedirs(icons, exist_ok=True)
+    write_png(os.path.join(icons, icon + ".png"), size, size, rgb)
 
 
 class ProbeWindow:
