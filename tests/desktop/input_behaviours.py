@@ -236,7 +236,7 @@ class Typing(InputBehaviour):
         self.assertEqual(self.text_becomes("Z"), "Z")
 
     def test_characters_no_key_of_the_layout_makes_arrive_all_the_same(self):
-        self.can("unmapped characters")
+        self.can("non-layout characters")
         keymap = None if self.target.cannot.get("keymap") else self.target.keymap()
         # e-acute and the euro sign of the ANSI code page; a per mille sign and a dagger,
         # which no key of a Latin layout types.

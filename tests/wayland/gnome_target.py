@@ -137,13 +137,20 @@ class GnomeSession:
                  Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
         self.bus = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
 
+        # A GNOME session has XWayland, which mutter starts only where the X socket folder is
+        # as the system makes it: root's and open to all (systemd-tmpfiles, not a user).
+        try:
+            folder = os.stat("/tmp/.X11-unix")
+            self.xwayland = folder.st_uid == 0 and folder.st_mode & 0o1777 == 0o1777
+        except OSError:
+            self.xwayland = False
         self.log_path = os.path.join(self.root, "gnome-shell.log")
         started = time.monotonic()
         with open(self.log_path, "wb") as log:
             self.shell = subprocess.Popen(
-                ["gnome-shell", "--headless", "--wayland", "--no-x11", "--wayland-display",
-                 "wayland-0", "--virtual-monitor", "1280x800"], env=self.env, cwd=self.root,
-                stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+                ["gnome-shell", "--headless", "--wayland", "--wayland-display", "wayland-0",
+                 "--virtual-monitor", "1280x800", *([] if self.xwayland else ["--no-x11"])],
+                env=self.env, cwd=self.root, stdin=subprocess.DEVNULL, stdout=log, stderr=log)
         self.processes.append(self.shell)
 
         def ready():
@@ -157,6 +164,8 @@ class GnomeSession:
         if not wait_until(ready, START_TIMEOUT, interval=0.1):
             raise RuntimeError(f"gnome-shell did not start: {self.log_tail()}")
         self.started_seconds = time.monotonic() - started
+        if self.xwayland:
+            self.env["DISPLAY"] = self.eval('imports.gi.GLib.getenv("DISPLAY")')
         # It starts in the overview, where no window gets the pointer.
         if not self.leave_overview():
             raise RuntimeError("gnome-shell stays in the overview")
@@ -256,9 +265,9 @@ class GnomeTarget(SwayTarget):
         "text editing": "the probe window logs the keys it gets; it has no caret",
         "keysyms": "the portal presses named keys by their Linux key codes, and GNOME's layout "
                    "names F13 to F16 XF86Tools and XF86Launch5 to 7",
-        "unmapped characters": "GNOME drops a keysym its layout lacks; the server then types "
-                               "Unicode entry (Ctrl+Shift+U), which GTK's text fields take "
-                               "and the probe window doesn't",
+        "non-layout characters": "GNOME drops a keysym its layout lacks; the server then "
+                                 "types Unicode entry (Ctrl+Shift+U), which GTK's text "
+                                 "fields take and the probe window doesn't",
     }
 
     def __init__(self):
