@@ -20,7 +20,7 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 
 import targets  # noqa: E402
-from sway_harness import install_application  # noqa: E402
+from sway_harness import ProbeWindow, install_application  # noqa: E402
 from targets import SwayTarget, SwayTyped, wait_until  # noqa: E402
 from native_harness import stop_process  # noqa: E402
 
@@ -165,7 +165,8 @@ class GnomeSession:
             raise RuntimeError(f"gnome-shell did not start: {self.log_tail()}")
         self.started_seconds = time.monotonic() - started
         if self.xwayland:
-            self.env["DISPLAY"] = self.eval('imports.gi.GLib.getenv("DISPLAY")')
+            for name in ("DISPLAY", "XAUTHORITY"):
+                self.env[name] = self.eval(f'imports.gi.GLib.getenv("{name}")')
         # It starts in the overview, where no window gets the pointer.
         if not self.leave_overview():
             raise RuntimeError("gnome-shell stays in the overview")
@@ -303,8 +304,16 @@ class GnomeTarget(SwayTarget):
         return server
 
     def window(self, test, title, app_id="org.tavrix.Probe"):
-        window = super().window(test, title, app_id)
+        window = ProbeWindow(self.session, title, app_id)
         window.title = title
+        test.addCleanup(window.stop)
+        # Mutter may leave the focus where it is for a window that brought no activation
+        # token (while 200 others open, say): the user's click gives it then.
+        test.assertTrue(wait_until(lambda: self.session.on_window(title, ""), 5))
+        if not wait_until(lambda: self.session.focused() == title, 1):
+            self.session.on_window(title, "w.activate(global.get_current_time())")
+        test.assertTrue(wait_until(lambda: self.session.focused() == title, 5),
+                        self.session.windows())
         return window
 
     def pointer(self, test):
