@@ -320,6 +320,13 @@ class GnomeTarget(SwayTarget):
         x, y, _ = self.session.eval("global.get_pointer()")
         return x, y
 
+    def place_pointer(self, test, x, y):
+        super().place_pointer(test, x, y)
+        # Buttons go to the surface the pointer was last heard over: the window filling the
+        # screen must have heard that it is there before a test presses one.
+        test.assertTrue(wait_until(lambda: SwayTarget.pointer(self, test) == (x, y), 5),
+                        f"the probe window did not hear the pointer at {x},{y}")
+
     def minimize(self, window):
         self.session.on_window(window.title, "w.minimize()")
 
