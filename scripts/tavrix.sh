@@ -32,6 +32,10 @@ PACKAGES=("${DEB_BUILD_PACKAGES[@]}" libbenchmark-dev clang libclang-rt-dev xvfb
           wine wine64 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix openbox zenity
           xdotool xclip x11-utils avahi-daemon avahi-utils python3-gi sway xdg-desktop-portal
           lintian mmdebstrap nsis p7zip-full)
+# GNOME and KDE with their portals, and what their tests read the desktops through.
+DESKTOP_PACKAGES=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde gnome-shell
+                  xdg-desktop-portal-gnome dbus-user-session at-spi2-core gir1.2-atspi-2.0
+                  python3-gi libcap2-bin adwaita-icon-theme procps)
 NATIVE_SERVER="$BUILD/linux/src/tavrix-server"
 BENCH_PROGRAM="$BUILD/bench/tests/bench/tavrix_bench"
 E2E_BENCH="$ROOT/tests/bench/e2e_bench.py"
@@ -265,8 +269,10 @@ run_suite() {  # log folder, name, seconds, folder, then NAME=value settings of 
     local out="$1" name="$2" seconds="$3" folder="$4" status=0 ran failed
     shift 4
     rm -f "$out/$name.counts"
-    (cd "$folder" && env "$@" timeout "$seconds" python3 "$ROOT/tests/suite.py" \
-        "$out/$name.counts") 2>&1 | tee "$out/$name.txt" || status=1
+    # SUITE_USER: a user the suite runs as, as a desktop session would.
+    (cd "$folder" && ${SUITE_USER:+runuser -u "$SUITE_USER" --} env "$@" timeout "$seconds" \
+        python3 "$ROOT/tests/suite.py" "$out/$name.counts") 2>&1 | tee "$out/$name.txt" ||
+        status=1
     if [ -f "$out/$name.counts" ]; then
         read -r ran failed <"$out/$name.counts"
         PASSED=$((PASSED + ran - failed))
@@ -419,6 +425,66 @@ test_native_server() {  # log folder
     return "$status"
 }
 
+# GNOME and KDE, each a real Wayland session, in a clean root of a Debian release: never on
+# this machine, whose X11 and Wine tests share its desktop. The root is made by root: others
+# are asked for sudo, and skip with the reason where they can't give it. Adds to PASSED and
+# FAILED.
+test_desktops() {  # log folder, suite
+    local out="$1" suite="$2" counts="$1/desktops-$2.counts"
+    rm -f "$counts"
+    log "GNOME and KDE (Debian $suite's) in a clean root: the portal route and their window lists"
+    if [ "$(id -u)" -eq 0 ]; then
+        desktops_in_root "$suite" "$counts"
+    elif ! sudo -n true 2>/dev/null; then
+        log "skipped: the GNOME and KDE tests make a root with mmdebstrap, which needs root or sudo"
+        return 0
+    else
+        sudo "$ROOT/scripts/tavrix.sh" test-desktops "$suite" "$counts"
+    fi
+    local ran failed
+    if [ -f "$counts" ]; then
+        read -r ran failed <"$counts"
+        PASSED=$((PASSED + ran - failed))
+        FAILED=$((FAILED + failed))
+        [ "$failed" -eq 0 ]
+    fi
+}
+
+desktops_in_root() {  # suite, counts file (none written where no root could be made)
+    enter_release_root "$1" './scripts/tavrix.sh test-desktops-here </dev/null' || true
+    [ -n "${RELEASE_ROOT:-}" ] || return 0
+    local made="$RELEASE_ROOT/root/project/build/test-logs/desktops.counts"
+    if [ -f "$made" ]; then cp "$made" "$2"; else echo "1 1" >"$2"; fi
+    release_root_away
+}
+
+# In the root: the native server and the Wayland probe built here, then each desktop's suite
+# run by a user of its own, as a desktop session is, with the system bus the shells expect.
+test_desktops_here() {
+    install_packages "${DEB_BUILD_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}"
+    local out="$BUILD/test-logs" status=0
+    mkdir -p "$out"
+    (cd "$ROOT" && cmake --preset linux >/dev/null &&
+        cmake --build --preset linux -j2 --target tavrix-server tavrix-wayland-probe) || return 1
+    native_programs
+    # These machines lack the capability KWin's binary asks for; the root's copy goes without.
+    setcap -r /usr/bin/kwin_wayland 2>/dev/null || true
+    id tester >/dev/null 2>&1 || useradd -m -u 1000 tester
+    chmod 755 /root
+    chown -R tester "$out"
+    install -d -m 700 -o tester /run/user/1000
+    # GNOME Shell's login manager takes a seats folder for systemd-logind, which isn't here.
+    rm -rf /run/systemd/seats
+    install -d /run/dbus
+    [ -S /run/dbus/system_bus_socket ] || dbus-daemon --system --fork
+    PASSED=0
+    FAILED=0
+    SUITE_USER=tester run_suite "$out" desktops 900 "$ROOT/tests/shells" \
+        XDG_RUNTIME_DIR=/run/user/1000 || status=1
+    echo "$PASSED $FAILED" >"$out/desktops.counts"
+    return "$status"
+}
+
 release_name() {  # this machine's release, as os-release names it
     (. /etc/os-release && printf '%s' "${PRETTY_NAME:-$ID $VERSION_ID}")
 }
@@ -541,6 +607,8 @@ run_tests() {
     fi
 
     test_native_server "$out" || status=1
+    test_desktops "$out" "$(. /etc/os-release && printf '%s' "${VERSION_CODENAME:-bookworm}")" ||
+        status=1
 
     log "Windows builds, their zips and installers, and end-to-end tests under Wine"
     windows_under_wine
@@ -638,6 +706,8 @@ case "${1:-}" in
     setup) setup ;;
     test-release) test_release "${2:-trixie}" ;;
     test-release-here) test_release_here ;;
+    test-desktops) desktops_in_root "${2:-bookworm}" "${3:-/dev/null}" ;;
+    test-desktops-here) test_desktops_here ;;
     deb) deb ;;
     package-release) package_release "${2:?which Debian suite}" ;;
     *)
