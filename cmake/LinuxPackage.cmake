@@ -42,6 +42,46 @@ endforeach()
 add_custom_target(tavrix_packaged_docs ALL
   DEPENDS ${TAVRIX_PACKAGED}/tavrix-server.1.gz ${TAVRIX_PACKAGED}/changelog.gz)
 
+# GNOME lists its windows only to a GNOME Shell extension; the package carries the variant for
+# the release's GNOME Shell, which it is built for like the libraries: 42 to 44 take the
+# imports.* style (Debian 12, Ubuntu before 23.10), 45 on only ES modules. The release says
+# which, where a build machine without gnome-shell couldn't; TAVRIX_GNOME_SHELL_EXTENSION
+# (legacy or esm) chooses for any other.
+set(TAVRIX_GNOME_EXTENSION_UUID window-list@tavrix-server)
+set(TAVRIX_GNOME_EXTENSION_SOURCE ${TAVRIX_PACKAGING}/gnome-shell-extension)
+if((TAVRIX_OS_ID STREQUAL "debian" AND TAVRIX_OS_VERSION MATCHES "^[0-9]+$" AND
+    TAVRIX_OS_VERSION LESS 13) OR
+   (TAVRIX_OS_ID STREQUAL "ubuntu" AND TAVRIX_OS_VERSION VERSION_LESS 23.10))
+  set(TAVRIX_GNOME_EXTENSION_DEFAULT legacy)
+else()
+  set(TAVRIX_GNOME_EXTENSION_DEFAULT esm)
+endif()
+set(TAVRIX_GNOME_SHELL_EXTENSION ${TAVRIX_GNOME_EXTENSION_DEFAULT} CACHE STRING
+    "The GNOME Shell extension's variant: legacy (GNOME 42-44) or esm (45 on)")
+if(TAVRIX_GNOME_SHELL_EXTENSION STREQUAL "legacy")
+  set(TAVRIX_SHELL_VERSIONS "\"42\", \"43\", \"44\"")
+elseif(TAVRIX_GNOME_SHELL_EXTENSION STREQUAL "esm")
+  set(TAVRIX_SHELL_VERSIONS "\"45\", \"46\", \"47\", \"48\", \"49\"")
+else()
+  message(FATAL_ERROR "TAVRIX_GNOME_SHELL_EXTENSION is legacy or esm")
+endif()
+set(TAVRIX_EXTENSION_UUID ${TAVRIX_GNOME_EXTENSION_UUID})
+set(TAVRIX_EXTENSION_BUILT ${TAVRIX_PACKAGED}/gnome-shell-extension)
+configure_file(${TAVRIX_GNOME_EXTENSION_SOURCE}/metadata.json.in
+               ${TAVRIX_EXTENSION_BUILT}/metadata.json @ONLY)
+# extension.js is the shared part followed by the variant's.
+set(TAVRIX_EXTENSION_PARTS ${TAVRIX_GNOME_EXTENSION_SOURCE}/window-list.js
+    ${TAVRIX_GNOME_EXTENSION_SOURCE}/${TAVRIX_GNOME_SHELL_EXTENSION}/extension.js)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAVRIX_EXTENSION_PARTS})
+set(TAVRIX_EXTENSION_SCRIPT "")
+foreach(part IN LISTS TAVRIX_EXTENSION_PARTS)
+  file(READ ${part} text)
+  string(APPEND TAVRIX_EXTENSION_SCRIPT "${text}\n")
+endforeach()
+file(WRITE ${TAVRIX_EXTENSION_BUILT}/extension.js "${TAVRIX_EXTENSION_SCRIPT}")
+install(FILES ${TAVRIX_EXTENSION_BUILT}/metadata.json ${TAVRIX_EXTENSION_BUILT}/extension.js
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/gnome-shell/extensions/${TAVRIX_GNOME_EXTENSION_UUID})
+
 install(TARGETS tavrix-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${TAVRIX_PACKAGING}/tavrix-server.service DESTINATION lib/systemd/user)
 install(FILES ${TAVRIX_PACKAGED}/tavrix-server.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -3,10 +3,12 @@ root of the release it was built on, where it installs with its dependencies, se
 has a unit systemd accepts, and leaves nothing behind when purged. TAVRIX_DEB names the
 package."""
 
+import io
 import os
 import shutil
 import socket
 import subprocess
+import tarfile
 import tempfile
 import time
 import unittest
@@ -17,6 +19,7 @@ SOURCES = next((path for path in ("/etc/apt/sources.list.d/debian.sources",
                                   "/etc/apt/sources.list") if os.path.isfile(path)),
                "http://deb.debian.org/debian")
 UNIT = "/usr/lib/systemd/user/tavrix-server.service"
+EXTENSION = "./usr/share/gnome-shell/extensions/window-list@tavrix-server/"
 PORT = 24589
 
 
@@ -48,8 +51,19 @@ class Contents(unittest.TestCase):
         for path in ("./usr/bin/tavrix-server", "." + UNIT,
                      "./usr/share/man/man1/tavrix-server.1.gz",
                      "./usr/share/doc/tavrix-server/copyright",
-                     "./usr/share/doc/tavrix-server/changelog.Debian.gz"):
+                     "./usr/share/doc/tavrix-server/changelog.Debian.gz",
+                     EXTENSION + "metadata.json", EXTENSION + "extension.js"):
             self.assertIn(path, files)
+        # GNOME Shell takes only the variant of its own release's style.
+        tree = subprocess.run(["dpkg-deb", "--fsys-tarfile", DEB], capture_output=True,
+                              timeout=60, check=True).stdout
+        with tarfile.open(fileobj=io.BytesIO(tree)) as tar:
+            text = tar.extractfile(EXTENSION + "extension.js").read().decode()
+        legacy = "function init()" in text
+        self.assertNotEqual(legacy, "export default class" in text)
+        distribution, version, _ = release()
+        if distribution == "debian" and version.isdigit():
+            self.assertEqual(legacy, int(version) < 13)  # GNOME 43 in Debian 12, 48 in 13
         # Nothing switches the unit on for every user.
         self.assertNotIn(".wants", files)
         fields = {name: run(["dpkg-deb", "--field", DEB, name]).stdout.strip()

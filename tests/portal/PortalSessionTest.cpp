@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -389,6 +390,32 @@ TEST_F(PortalSessionTest, PointerReckonsItsPositionAndReleasesHeldExtraButtons) 
     const Strings expected{"(S, {}, 10.0, 20.0)", "(S, {}, -10.0, 0.0)", "(S, {}, 275, 1)",
                            "(S, {}, 276, 1)",     "(S, {}, 275, 0)",     "(S, {}, 276, 0)"};
     for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(calls[i + 3].text, expected[i]);
+}
+
+TEST_F(PortalSessionTest, PointerReckoningStaysOnTheScreenAsTheDesktopHoldsThePointer) {
+    StartPortal();
+    StartSession();
+    CPortalPointer pointer(*m_session, [] { return ScreenRect{0, 0, 100, 50}; });
+    pointer.MoveTo({500, 20});
+    EXPECT_EQ(pointer.Position().x, 99);
+    pointer.MoveBy(10, 100);  // passed on whole: the desktop stops it at the edge itself
+    EXPECT_EQ(pointer.Position().x, 99);
+    EXPECT_EQ(pointer.Position().y, 49);
+    pointer.MoveTo({90, 40});
+    // Motions that waited may have gone together: what counts is where they add up to.
+    double x = 0;
+    double y = 0;
+    for (const Call& call : Calls()) {
+        double dx = 0;
+        double dy = 0;
+        if (call.method == "NotifyPointerMotion" &&
+            std::sscanf(call.text.c_str(), "(S, {}, %lf, %lf)", &dx, &dy) == 2) {
+            x += dx;
+            y += dy;
+        }
+    }
+    EXPECT_EQ(x, 99.0 + 10 - 9);
+    EXPECT_EQ(y, 20.0 + 100 - 9);
 }
 
 TEST_F(PortalSessionTest, KeyboardAnswersCharactersByKeysymAndNamedKeys) {

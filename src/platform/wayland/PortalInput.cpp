@@ -14,6 +14,15 @@ namespace {
 
 constexpr uint32_t kVerticalAxis = 0;
 
+// The reckoned point on the screen, where the desktop holds the pointer; an unknown screen
+// (an empty extent) bounds it at the origin only.
+ScreenPoint OnScreen(ScreenPoint point, const ScreenRect& screen) {
+    point = {std::max(point.x, 0), std::max(point.y, 0)};
+    if (screen.right > screen.left && screen.bottom > screen.top)
+        point = {std::min(point.x, screen.right - 1), std::min(point.y, screen.bottom - 1)};
+    return point;
+}
+
 }  // namespace
 
 ScreenPoint CPortalPointer::Position() {
@@ -21,12 +30,16 @@ ScreenPoint CPortalPointer::Position() {
     return m_position;
 }
 
+ScreenRect CPortalPointer::Screen() const {
+    return m_extent ? m_extent() : ScreenRect();
+}
+
 void CPortalPointer::MoveTo(ScreenPoint point) {
     int dx = 0;
     int dy = 0;
+    const ScreenPoint target = OnScreen(point, Screen());
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        const ScreenPoint target{std::max(point.x, 0), std::max(point.y, 0)};
         dx = target.x - m_position.x;
         dy = target.y - m_position.y;
         m_position = target;
@@ -35,10 +48,10 @@ void CPortalPointer::MoveTo(ScreenPoint point) {
 }
 
 void CPortalPointer::MoveBy(int dx, int dy) {
+    const ScreenRect screen = Screen();
     {
         const std::lock_guard<std::mutex> lock(m_lock);
-        m_position.x = std::max(m_position.x + dx, 0);
-        m_position.y = std::max(m_position.y + dy, 0);
+        m_position = OnScreen({m_position.x + dx, m_position.y + dy}, screen);
     }
     m_session.NotifyPointerMotion(dx, dy);
 }

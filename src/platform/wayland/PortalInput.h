@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 #include "platform/Keyboard.h"
@@ -14,7 +15,11 @@ class IAnsiCodePage;
 // the origin, which it moves to reach an absolute point.
 class CPortalPointer : public IPointerDevice {
 public:
-    explicit CPortalPointer(CPortalSession& session) : m_session(session) {}
+    // extent, when given, is the outputs' logical layout (asked from any thread): the desktop
+    // holds the pointer on it, and so the reckoning does, or a glide would never turn round
+    // at the right and bottom edges and the next absolute point would be off.
+    explicit CPortalPointer(CPortalSession& session, std::function<ScreenRect()> extent = {})
+        : m_session(session), m_extent(std::move(extent)) {}
 
     ScreenPoint Position() override;
     void MoveTo(ScreenPoint point) override;
@@ -26,8 +31,10 @@ public:
 
 private:
     void ExtraButton(bool forward, bool press);
+    ScreenRect Screen() const;
 
     CPortalSession& m_session;
+    const std::function<ScreenRect()> m_extent;
     // Shared by the GUI thread and the glide worker.
     std::mutex m_lock;
     ScreenPoint m_position;
