@@ -9,6 +9,7 @@
 #include "platform/wayland/KWinWindowList.h"
 #include "platform/wayland/PortalInput.h"
 #include "platform/wayland/PortalSession.h"
+#include "platform/wayland/ShellExtensionWindowList.h"
 #include "platform/wayland/WaylandKeyboard.h"
 #include "platform/wayland/WaylandKeymap.h"
 #include "platform/wayland/WaylandPointer.h"
@@ -70,6 +71,10 @@ void AskTheSessionBus(SessionFacts* facts) {
     }
     facts->kwin = NameHasOwner(bus, "org.kde.KWin");
     facts->gnomeShell = NameHasOwner(bus, "org.gnome.Shell");
+    if (facts->gnomeShell) {
+        facts->shellExtensionAdvice = ShellExtensionAdvice(bus);
+        facts->shellExtension = facts->shellExtensionAdvice.empty();
+    }
     if (!(facts->virtualPointer && facts->virtualKeyboard)) {
         facts->portalVersion = PortalRemoteDesktopVersion(bus);
         facts->portal = facts->portalVersion != 0;
@@ -111,7 +116,9 @@ CLinuxPlatform::CLinuxPlatform(std::function<void(const std::string&)> say) {
         m_portal = std::make_unique<CPortalSession>(
             nullptr, files, kPortalTokenFileName,
             [say](PortalState, const std::string& text) { say(text); });
-        m_portalPointer = std::make_unique<CPortalPointer>(*m_portal);
+        // The desktop holds the pointer on its outputs: so does the server's reckoning.
+        m_portalPointer = std::make_unique<CPortalPointer>(
+            *m_portal, [session = m_wayland.get()] { return session->Extent(); });
         if (!m_wayland->SeatKeymap().empty())
             m_portalLayout = std::make_unique<CWaylandKeymap>(m_wayland->SeatKeymap());
         m_portalKeyboard =
@@ -123,6 +130,8 @@ CLinuxPlatform::CLinuxPlatform(std::function<void(const std::string&)> say) {
     }
     if (m_route.windows == WindowRoute::KWinScript)
         m_shellList = std::make_unique<CKWinWindowList>(nullptr);
+    if (m_route.windows == WindowRoute::ShellExtension)
+        m_shellList = std::make_unique<CShellExtensionWindowList>(nullptr);
     if (m_shellList) {
         m_shellWindows = std::make_unique<CDesktopWindowSystem>(*m_shellList, m_x11Windows);
         m_windows = m_shellWindows.get();
