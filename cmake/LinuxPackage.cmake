@@ -99,9 +99,12 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "remote control of the desktop from a hand
 # CPack puts the summary first and indents these lines itself; an empty line is a paragraph.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "A handheld device on the same network finds this computer through DNS-SD,
-connects over TCP and, once it has given the password, drives the X11
-desktop: it moves, clicks and scrolls the pointer, types, lists and switches
-the open windows, starts programs and exchanges files.
+connects over TCP and, once it has given the password, drives the desktop
+(X11, wlroots compositors, GNOME and KDE on Wayland): it moves, clicks and
+scrolls the pointer, types, lists and switches the open windows, starts
+programs and exchanges files. On GNOME the window list needs the included
+GNOME Shell extension, enabled once with
+gnome-extensions enable window-list@tavrix-server.
 
 The systemd user unit is installed but not enabled: set a password with
 tavrix-server --set-password, then switch the server on with

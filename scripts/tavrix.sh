@@ -38,7 +38,8 @@ PACKAGES=("${DEB_BUILD_PACKAGES[@]}" libbenchmark-dev clang libclang-rt-dev xvfb
 # plugin), and what their tests read the desktops through.
 DESKTOP_PACKAGES=(kwin-wayland xdg-desktop-portal xdg-desktop-portal-kde gnome-shell
                   xdg-desktop-portal-gnome dbus-user-session at-spi2-core gir1.2-atspi-2.0
-                  python3-gi libcap2-bin adwaita-icon-theme procps qtwayland5 qt6-wayland)
+                  python3-gi libglib2.0-bin libcap2-bin adwaita-icon-theme procps qtwayland5
+                  qt6-wayland)
 NATIVE_SERVER="$BUILD/linux/src/tavrix-server"
 BENCH_PROGRAM="$BUILD/bench/tests/bench/tavrix_bench"
 E2E_BENCH="$ROOT/tests/bench/e2e_bench.py"

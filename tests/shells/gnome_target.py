@@ -27,6 +27,7 @@ from native_harness import stop_process  # noqa: E402
 EXTENSION_UUID = "window-list@tavrix-server"
 EXTENSION_SOURCE = os.path.join(ROOT, "packaging", "linux", "gnome-shell-extension")
 TEST_EXTENSION = os.path.join(HERE, "gnome-test-extension")
+TEST_EXTENSION_UUID = "test-eval@tavrix-server"
 WINDOW_LIST = ("org.gnome.Shell", "/org/tavrix/Server/WindowList",
                "org.tavrix.Server.WindowList")
 START_TIMEOUT = 30
@@ -42,18 +43,20 @@ def shell_version():
     return int(found.group(1)) if found else None
 
 
-def install_extension(folder, version):
-    """The server's extension as the package makes it, for this GNOME Shell."""
+def install_extension(folder, version, uuid=EXTENSION_UUID, source=EXTENSION_SOURCE,
+                      shared=("window-list.js",)):
+    """An extension as the package makes the server's, for this GNOME Shell: the metadata
+    from its template, extension.js from the shared code and the shell's variant."""
     variant = "legacy" if version < 45 else "esm"
     versions = ", ".join(f'"{v}"' for v in ((42, 43, 44) if version < 45 else
                                             range(45, 50)))
     os.makedirs(folder)
-    with open(os.path.join(EXTENSION_SOURCE, "metadata.json.in")) as f:
-        metadata = f.read().replace("@TAVRIX_EXTENSION_UUID@", EXTENSION_UUID)
+    with open(os.path.join(source, "metadata.json.in")) as f:
+        metadata = f.read().replace("@TAVRIX_EXTENSION_UUID@", uuid)
     with open(os.path.join(folder, "metadata.json"), "w") as f:
         f.write(metadata.replace("@TAVRIX_SHELL_VERSIONS@", versions))
-    parts = [os.path.join(EXTENSION_SOURCE, "window-list.js"),
-             os.path.join(EXTENSION_SOURCE, variant, "extension.js")]
+    parts = [os.path.join(source, name) for name in shared]
+    parts.append(os.path.join(source, variant, "extension.js"))
     with open(os.path.join(folder, "extension.js"), "w") as out:
         for part in parts:
             with open(part) as f:
@@ -76,8 +79,6 @@ class GnomeSession:
         version = shell_version()
         if version is None:
             raise unittest.SkipTest("gnome-shell is not installed")
-        if version >= 45:
-            raise unittest.SkipTest("the test-only extension is written for GNOME 42 to 44")
         for program in ("dbus-daemon", "gsettings"):
             if not shutil.which(program):
                 raise unittest.SkipTest(f"{program} is not installed")
@@ -109,9 +110,9 @@ class GnomeSession:
             "GSETTINGS_BACKEND": "dconf", "NO_AT_BRIDGE": "0"})
         extensions = os.path.join(data, "gnome-shell", "extensions")
         install_extension(os.path.join(extensions, EXTENSION_UUID), version)
-        with open(os.path.join(TEST_EXTENSION, "metadata.json")) as f:
-            test_uuid = json.load(f)["uuid"]
-        shutil.copytree(TEST_EXTENSION, os.path.join(extensions, test_uuid))
+        test_uuid = TEST_EXTENSION_UUID
+        install_extension(os.path.join(extensions, test_uuid), version, test_uuid,
+                          TEST_EXTENSION, shared=())
 
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                 "--print-address=1"], env=self.env, stdin=subprocess.DEVNULL,

@@ -1,0 +1,14 @@
+// Test only, never packaged: unsafe mode lets the tests ask GNOME Shell through
+// org.gnome.Shell.Eval where the pointer is and which window has the focus, as no client
+// outside the shell could. GNOME Shell 45 on.
+import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';
+
+export default class TestEvalExtension extends Extension {
+    enable() {
+        global.context.unsafe_mode = true;
+    }
+
+    disable() {
+        global.context.unsafe_mode = false;
+    }
+}
