@@ -139,3 +139,14 @@ bool LaunchDesktopFile(const std::string& path) {
     g_clear_error(&error);
     return started;
 }
+
+const std::string& CDesktopFileFinder::Of(const std::string& appId) {
+    // Applications remembered at once.
+    constexpr size_t kMaxApplications = 256;
+    auto found = m_found.find(appId);
+    if (found == m_found.end()) {
+        if (m_found.size() >= kMaxApplications) m_found.clear();
+        found = m_found.emplace(appId, DesktopFileOf(appId)).first;
+    }
+    return found->second;
+}

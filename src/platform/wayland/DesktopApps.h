@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,16 @@
 // matches it but for case or only in its last dot-separated part, else the one whose
 // StartupWMClass it is. Empty when none, and for an id longer than 255 bytes or with '/'.
 std::string DesktopFileOf(const std::string& appId);
+
+// DesktopFileOf, each app id searched once: a search among all applications parses every
+// desktop file, and a program may open hundreds of windows at once.
+class CDesktopFileFinder {
+public:
+    const std::string& Of(const std::string& appId);
+
+private:
+    std::map<std::string, std::string> m_found;
+};
 
 // The desktop file's icon from the user's icon theme (or pixmaps, or the absolute path the
 // file names), as 32 by 32 ARGB pixels row by row from the top, scaled keeping its aspect;

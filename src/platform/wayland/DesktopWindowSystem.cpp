@@ -7,16 +7,16 @@ namespace {
 
 // The application's desktop file: the one the shell matched by its id ("name" or
 // "name.desktop", or a path), else the one found for the window's app id.
-std::string ResolveDesktopFile(const DesktopWindow& window) {
+std::string ResolveDesktopFile(const DesktopWindow& window, CDesktopFileFinder& finder) {
     const std::string& named = window.desktopFile;
     if (!named.empty() && named[0] == '/') return IsDesktopFile(named) ? named : std::string();
     if (!named.empty()) {
         const std::string id =
             IsDesktopFile(named) ? named.substr(0, named.size() - sizeof(".desktop") + 1) : named;
-        std::string file = DesktopFileOf(id);
+        std::string file = finder.Of(id);
         if (!file.empty()) return file;
     }
-    return window.appId.empty() ? std::string() : DesktopFileOf(window.appId);
+    return window.appId.empty() ? std::string() : finder.Of(window.appId);
 }
 
 }  // namespace
@@ -90,7 +90,7 @@ bool CDesktopWindowSystem::ProgramPath(uint32_t processId, std::u16string* path)
     Known* known = Find(processId);
     if (!known) return false;
     if (!known->lookedUp) {
-        known->desktopFile = ResolveDesktopFile(known->window);
+        known->desktopFile = ResolveDesktopFile(known->window, m_desktopFiles);
         known->lookedUp = true;
     }
     if (known->desktopFile.empty()) return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/WindowSystem.h"
+#include "platform/wayland/DesktopApps.h"
 #include "platform/wayland/DesktopIcons.h"
 #include "platform/wayland/DesktopWindowList.h"
 
@@ -64,4 +65,5 @@ private:
     std::vector<WindowHandle> m_order;
     WindowHandle m_nextHandle = 1;
     CDesktopIcons m_icons;
+    CDesktopFileFinder m_desktopFiles;
 };

@@ -171,7 +171,7 @@ uint32_t CWaylandWindowSystem::OwnerProcess(WindowHandle window) {
 
 const std::string& CWaylandWindowSystem::DesktopFileOf(Toplevel& toplevel) {
     if (!toplevel.lookedUp) {
-        toplevel.desktopFile = ::DesktopFileOf(toplevel.appId);
+        toplevel.desktopFile = m_desktopFiles.Of(toplevel.appId);
         toplevel.lookedUp = true;
     }
     return toplevel.desktopFile;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/WindowSystem.h"
+#include "platform/wayland/DesktopApps.h"
 #include "platform/wayland/DesktopIcons.h"
 
 class CWaylandSession;
@@ -85,5 +86,6 @@ private:
     std::map<WindowHandle, Toplevel> m_toplevels;
     WindowHandle m_nextHandle = 1;
     CDesktopIcons m_icons;
+    CDesktopFileFinder m_desktopFiles;
     uint64_t m_clock = 0;
 };
