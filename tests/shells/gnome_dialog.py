@@ -33,21 +33,30 @@ def nodes(root):
 def find(roles, name, root=None):
     """The first accessible of one of the roles whose name starts with name, under root or
     in any application."""
+    found = find_all(roles, name, root, first=True)
+    return found[0] if found else None
+
+
+def find_all(roles, name, root=None, first=False):
+    """The accessibles of one of the roles whose names start with name, breadth first."""
     if root is None:
         desktop = Atspi.get_desktop(0)
         roots = [desktop.get_child_at_index(i) for i in range(desktop.get_child_count())]
     else:
         roots = [root]
+    found = []
     for top in roots:
         for node in nodes(top) if top is not None else []:
             try:
                 # GTK names a button by its mnemonic and its text: "_Share Share".
                 if node.get_role() in roles and (node.get_name() or "").replace(
                         "_", "").lower().startswith(name.lower()):
-                    return node
+                    found.append(node)
+                    if first:
+                        return found
             except gi.repository.GLib.Error:
                 continue
-    return None
+    return found
 
 
 def wait_for(predicate, timeout):
@@ -70,10 +79,13 @@ def main():
     if dialog is None:
         return 1
     if answer == "share":
-        box = wait_for(lambda: find([Atspi.Role.CHECK_BOX], "Allow remote interaction", dialog),
-                       5)
-        if box is None:
+        boxes = wait_for(lambda: find_all([Atspi.Role.CHECK_BOX], "Allow remote interaction",
+                                          dialog), 5)
+        if not boxes:
             return 1
+        # GTK 4 (GNOME 45 on) puts the box in a row that is a check box too: the innermost
+        # one takes the tick.
+        box = boxes[-1]
         if not box.get_state_set().contains(Atspi.StateType.CHECKED):
             box.do_action(0)
         button = wait_for(lambda: (lambda b: b if b and sensitive(b) else None)(

@@ -20,6 +20,7 @@ ROOT = os.path.join(HERE, "..", "..")
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 
 import targets  # noqa: E402
+from input_behaviours import InputBehaviour  # noqa: E402
 from sway_harness import ProbeWindow, install_application  # noqa: E402
 from targets import SwayTarget, SwayTyped, wait_until  # noqa: E402
 from native_harness import stop_process  # noqa: E402
@@ -86,6 +87,7 @@ class GnomeSession:
             from gi.repository import Gio  # noqa: F401
         except ImportError as error:
             raise unittest.SkipTest(f"no python3-gi: {error}")
+        self.version = version
         self.processes = []
         self.root = tempfile.mkdtemp(prefix="tavrix-gnome-")
         try:
@@ -159,7 +161,7 @@ class GnomeSession:
                 raise RuntimeError(f"gnome-shell ended with {self.shell.returncode}: "
                                    f"{self.log_tail()}")
             try:
-                return self.eval("!imports.ui.main.layoutManager._startingUp")
+                return self.eval("!tavrixTest.Main.layoutManager._startingUp")
             except RuntimeError:
                 return False
         if not wait_until(ready, START_TIMEOUT, interval=0.1):
@@ -167,14 +169,14 @@ class GnomeSession:
         self.started_seconds = time.monotonic() - started
         if self.xwayland:
             for name in ("DISPLAY", "XAUTHORITY"):
-                self.env[name] = self.eval(f'imports.gi.GLib.getenv("{name}")')
+                self.env[name] = self.eval(f'tavrixTest.GLib.getenv("{name}")')
         # It starts in the overview, where no window gets the pointer.
         if not self.leave_overview():
             raise RuntimeError("gnome-shell stays in the overview")
 
     def leave_overview(self):
-        self.eval("imports.ui.main.overview.hide()")
-        return wait_until(lambda: not self.eval("imports.ui.main.overview.visible"), 10)
+        self.eval("tavrixTest.Main.overview.hide()")
+        return wait_until(lambda: not self.eval("tavrixTest.Main.overview.visible"), 10)
 
     def run(self, *command):
         subprocess.run(command, env=self.env, check=True, timeout=30,
@@ -276,6 +278,10 @@ class GnomeTarget(SwayTarget):
         self.session = GnomeSession.get()
 
     def prepare(self, test):
+        if self.session.version >= 45 and isinstance(test, InputBehaviour):
+            test.skipTest("input on gnome: headless GNOME Shell 48 moves its own pointer for "
+                          "the portal (the shell has it where the device put it), but no "
+                          "window hears any of it, so the behaviours can't be observed")
         test.assertTrue(self.session.leave_overview())
         window = self.window(test, "Route Target")
         self.session.on_window("Route Target", "w.make_fullscreen()")
@@ -300,7 +306,9 @@ class GnomeTarget(SwayTarget):
                 test.assertTrue(wait_until(lambda: self.session.focused() == route.title, 5),
                                 self.session.windows())
                 # The portal's pointer starts where the server reckons it: at the origin.
-                self.session.eval("imports.gi.Clutter.get_default_backend()"
+                self.session.eval("(tavrixTest.Clutter.get_default_backend ? "
+                                  "tavrixTest.Clutter.get_default_backend() : "
+                                  "global.stage.context.get_backend())"
                                   ".get_default_seat().warp_pointer(0, 0)")
         return server
 
@@ -326,7 +334,9 @@ class GnomeTarget(SwayTarget):
         # Buttons go to the surface the pointer was last heard over: the window filling the
         # screen must have heard that it is there before a test presses one.
         test.assertTrue(wait_until(lambda: SwayTarget.pointer(self, test) == (x, y), 5),
-                        f"the probe window did not hear the pointer at {x},{y}")
+                        f"the probe window did not hear the pointer at {x},{y}: it last "
+                        f"heard {SwayTarget.pointer(self, test)}, the shell has it at "
+                        f"{self.pointer(test)}")
 
     def minimize(self, window):
         self.session.on_window(window.title, "w.minimize()")
