@@ -20,6 +20,7 @@ import statistics
 import subprocess
 import sys
 import time
+import unittest
 from contextlib import ExitStack
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -393,22 +394,19 @@ class SwayBench(Pairing):
         self.server.expect_ack()
 
 
-class BenchTest:
-    """What a desktop target asks of the test it serves: its clean-ups go on the bench's
-    stack, and a failed check ends the bench."""
+class BenchTest(unittest.TestCase):
+    """What a desktop target asks of the test it serves: its checks, and its clean-ups on
+    the bench's stack."""
 
     def __init__(self, stack):
+        super().__init__()
         self.stack = stack
 
-    def addCleanup(self, function, *args):
-        self.stack.callback(function, *args)
+    def runTest(self):
+        """Never run: the bench only borrows the checks."""
 
-    def assertTrue(self, value, message=None):
-        if not value:
-            raise AssertionError(message or "a desktop check failed")
-
-    def skipTest(self, reason):
-        raise AssertionError(f"the desktop can't be measured: {reason}")
+    def addCleanup(self, function, *args, **kwargs):
+        self.stack.callback(function, *args, **kwargs)
 
 
 class ShellBench(Pairing):
@@ -427,7 +425,13 @@ class ShellBench(Pairing):
         test = BenchTest(stack)
         self.target = targets.TARGETS[self.target_name].get()
         self.target.crowd(test, counts["windows"])
-        title = self.target.icon_window(test)
+        # The icon window comes to the front only once the shell has placed the whole crowd.
+        native_harness.wait_until(
+            lambda: len(self.target.session.windows()) >= counts["windows"], START_TIMEOUT)
+        time.sleep(1)
+        # Under the X11 side's title, so that one key asks both for their icon window's.
+        self.target.icon_window(test)
+        self.target.window(test, NATIVE_ICON_TITLE, "org.tavrix.Painted")
         port = free_port()
         server = self.target.start_server(
             test, settings_text(port=port, password_enabled=0), port)
@@ -437,7 +441,7 @@ class ShellBench(Pairing):
         self.listed = len(line.split(b":")) - 2
         self.floor_listed = len(x11_line.split(b":")) - 2
         self.icon_owner = "the icon window"
-        self.icon_key = key_of(title).encode()
+        self.icon_key = key_of(NATIVE_ICON_TITLE).encode()
         _, _, data = icon(self.server, self.icon_key)
         read_bmp(data)
         self.icon_bytes = len(data)
