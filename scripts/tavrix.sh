@@ -492,11 +492,14 @@ test_desktops_here() {
     # GNOME Shell's login manager takes a seats folder for systemd-logind, which isn't here.
     rm -rf /run/systemd/seats
     install -d /run/dbus
-    [ -S /run/dbus/system_bus_socket ] || dbus-daemon --system --fork
+    local bus=""
+    [ -S /run/dbus/system_bus_socket ] || bus="$(dbus-daemon --system --fork --print-pid)"
     PASSED=0
     FAILED=0
     SUITE_USER=tester run_suite "$out" desktops 900 "$ROOT/tests/shells" \
         XDG_RUNTIME_DIR=/run/user/1000 || status=1
+    # The root goes when this ends; its system bus with it, by its own pid.
+    if [ -n "$bus" ]; then kill "$bus" 2>/dev/null || true; fi
     echo "$PASSED $FAILED" >"$out/desktops.counts"
     return "$status"
 }
