@@ -356,7 +356,30 @@ class NativeBench(Pairing):
         self.session.set_pointer(x, y)
 
 
-class SwayBench(Pairing):
+class AgainstX11(Pairing):
+    """A native server on a Wayland desktop against the same server on Xvfb, whose device is
+    the floor of every figure; each desktop has an icon window of the same title."""
+
+    def measure_against_x11(self, server, stack, x11_server, x11_line):
+        self.server = connect(server)
+        stack.callback(self.server.close)
+        _, line = window_list(self.server)
+        self.listed = len(line.split(b":")) - 2
+        self.floor_listed = len(x11_line.split(b":")) - 2
+        self.icon_owner = "the icon window"
+        self.icon_key = key_of(NATIVE_ICON_TITLE).encode()
+        _, _, data = icon(self.server, self.icon_key)
+        read_bmp(data)
+        self.icon_bytes = len(data)
+        self.floors = {figure: x11_server for figure in ("echo", "list", "icon")}
+
+    def set_cursor(self, x, y):
+        self.x11.set_pointer(x, y)
+        self.server.send(f"7777:{x}:{y}:0\n".encode())
+        self.server.expect_ack()
+
+
+class SwayBench(AgainstX11):
     """The native server on a headless sway (the wlroots route) against the same server on
     Xvfb, each with the same crowd of windows and an icon window in front: the ratio is
     sway's figure over X11's."""
@@ -376,22 +399,7 @@ class SwayBench(Pairing):
         server = native_harness.NativeServer(
             sway, settings_text(port=port, password_enabled=0), port=port)
         stack.callback(server.stop)
-        self.server = connect(server)
-        stack.callback(self.server.close)
-        _, line = window_list(self.server)
-        self.listed = len(line.split(b":")) - 2
-        self.floor_listed = len(x11_line.split(b":")) - 2
-        self.icon_owner = "the icon window"
-        self.icon_key = key_of(NATIVE_ICON_TITLE).encode()
-        _, _, data = icon(self.server, self.icon_key)
-        read_bmp(data)
-        self.icon_bytes = len(data)
-        self.floors = {figure: x11_server for figure in ("echo", "list", "icon")}
-
-    def set_cursor(self, x, y):
-        self.x11.set_pointer(x, y)
-        self.server.send(f"7777:{x}:{y}:0\n".encode())
-        self.server.expect_ack()
+        self.measure_against_x11(server, stack, x11_server, x11_line)
 
 
 class BenchTest(unittest.TestCase):
@@ -409,7 +417,7 @@ class BenchTest(unittest.TestCase):
         self.stack.callback(function, *args, **kwargs)
 
 
-class ShellBench(Pairing):
+class ShellBench(AgainstX11):
     """The native server on GNOME or KDE (the portal route, the shell's own window list)
     against the same server on Xvfb, each with the same crowd of windows and an icon window
     in front: the ratio is the desktop's figure over X11's."""
@@ -435,22 +443,7 @@ class ShellBench(Pairing):
         port = free_port()
         server = self.target.start_server(
             test, settings_text(port=port, password_enabled=0), port)
-        self.server = connect(server)
-        stack.callback(self.server.close)
-        _, line = window_list(self.server)
-        self.listed = len(line.split(b":")) - 2
-        self.floor_listed = len(x11_line.split(b":")) - 2
-        self.icon_owner = "the icon window"
-        self.icon_key = key_of(NATIVE_ICON_TITLE).encode()
-        _, _, data = icon(self.server, self.icon_key)
-        read_bmp(data)
-        self.icon_bytes = len(data)
-        self.floors = {figure: x11_server for figure in ("echo", "list", "icon")}
-
-    def set_cursor(self, x, y):
-        self.x11.set_pointer(x, y)
-        self.server.send(f"7777:{x}:{y}:0\n".encode())
-        self.server.expect_ack()
+        self.measure_against_x11(server, stack, x11_server, x11_line)
 
 
 class KdeBench(ShellBench):

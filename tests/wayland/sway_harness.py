@@ -157,19 +157,6 @@ class SwaySession:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def install_application(data, app_id, size, rgb):
-    """A desktop file for the app_id in the data folder, with an icon of one colour and
-    size in the hicolor theme."""
-    icon = "tavrix-" + app_id.rsplit(".", 1)[-1].lower()
-    os.makedirs(os.path.join(data, "applications"), exist_ok=True)
-    with open(os.path.join(data, "applications", app_id + ".desktop"), "w") as f:
-        f.write(f"[Desktop Entry]\nType=Application\nName={app_id}\nExec=true\n"
-                f"Icon={icon}\n")
-    icons = os.path.join(data, "icons", "hicolor", f"{size}x{size}", "apps")
-    os.makedirs(icons, exist_ok=True)
-    write_png(os.path.join(icons, icon + ".png"), size, size, rgb)
-
-
 class ProbeWindow:
     """One window of the probe client, its event lines gathered as they come."""
 
